@@ -1,0 +1,177 @@
+// The stand-in engine: a headless host that loads a GDExtension library the way the
+// engine does and answers its C interface. One Engine may exist at a time (the interface
+// functions are plain C functions without a context pointer).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin/extension_class.h"
+#include "standin/value.h"
+
+namespace standin {
+
+struct EngineConfig {
+	bool editor = false;             // run as the editor: Editor level, EditorInterface, "editor" feature
+	uint32_t major = 4, minor = 7, patch = 0; // reported engine version
+	bool version_query = true;       // false: get_godot_version and get_godot_version2 are missing
+	bool feature_single = true;      // OS.has_feature("single")
+	bool feature_double = false;     // OS.has_feature("double")
+	bool init_from_core = false;     // call initialize for every level from Core, whatever the minimum
+	std::filesystem::path project_dir; // what res:// means; empty: the current directory
+	bool echo_log = true;            // mirror log lines to stderr
+};
+
+struct LogLine {
+	enum class Kind { Error, Warning, ScriptError, Engine };
+	Kind kind = Kind::Error;
+	std::string description;
+	std::string message; // the *_with_message variants; empty otherwise
+	std::string function;
+	std::string file;
+	int32_t line = 0;
+	bool editor_notify = false;
+};
+
+struct SignalEmission {
+	ObjectId object = 0;
+	std::string signal;
+	std::vector<Value> args;
+	uint64_t frame = 0;
+};
+
+struct DrawCommand {
+	std::string kind; // "rect", ...
+	Rect2 rect;
+	Color color;
+	bool filled = true;
+	double width = -1.0;
+	bool antialiased = false;
+};
+
+struct CanvasItemRecord {
+	Rid rid;
+	Rid parent;
+	ObjectId owner = 0; // the CanvasItem node whose own item this is; 0 for server-made items
+	bool freed = false;
+	std::vector<DrawCommand> commands;
+};
+
+class EngineImpl;
+
+class Engine {
+public:
+	explicit Engine(EngineConfig config = {});
+	~Engine(); // de-initialises and unloads
+	Engine(const Engine &) = delete;
+	Engine &operator=(const Engine &) = delete;
+
+	const EngineConfig &config() const;
+
+	// Loading: parse the .gdextension file, dlopen the library for linux.x86_64, call the
+	// entry symbol. Returns the entry function's result (false also when loading failed;
+	// load_error() says why).
+	bool load(const std::filesystem::path &gdextension);
+	const std::string &load_error() const;
+	// Runs the levels the library asked for (and Editor in editor mode), then the
+	// main-loop startup callback. Both are idempotent; the destructor de-initialises.
+	void initialize();
+	void deinitialize();
+	bool is_initialized() const;
+	int minimum_level() const; // as the entry function filled it; -1 before
+
+	// Class database.
+	const ExtensionClass *find_class(std::string_view name) const;
+	std::vector<std::string> extension_classes() const; // registration order
+	bool class_exists(std::string_view name) const;     // engine or extension class
+	bool is_parent_class(std::string_view cls, std::string_view ancestor) const;
+	std::vector<std::string> editor_plugins() const;
+
+	// Ordered interface events: "initialize 2", "register_class Terminal",
+	// "register_method Terminal::get_font_size", "register_property Terminal::font_size",
+	// "register_signal Terminal::bell", "editor_add_plugin TerminalPanel",
+	// "editor_remove_plugin TerminalPanel", "unregister_class Terminal", "deinitialize 3",
+	// "main_loop startup", "main_loop shutdown".
+	const std::vector<std::string> &trace() const;
+	void clear_trace();
+	// print_error / print_warning lines, in order.
+	const std::vector<LogLine> &log() const;
+	void clear_log();
+	std::vector<LogLine> errors() const; // the Error and ScriptError lines of log()
+
+	// Objects.
+	ObjectId root() const; // the scene root (a Window), always in the tree
+	ObjectId instantiate(std::string_view cls); // 0 when the class cannot be instantiated
+	bool is_alive(ObjectId id) const;
+	std::string class_of(ObjectId id) const;
+	bool is_class(ObjectId id, std::string_view cls) const;
+	// A method by name: an extension method through its Variant-call entry point, or an
+	// engine method of the stand-in. err receives the call error (error 1 for an unknown method).
+	Value call(ObjectId id, std::string_view method, std::vector<Value> args = {}, CallError *err = nullptr);
+	// The extension method's ptrcall entry point, arguments converted to the declared types.
+	// ok is false when the method is unknown or the arguments cannot be converted.
+	Value ptrcall(ObjectId id, std::string_view method, std::vector<Value> args = {}, bool *ok = nullptr);
+	// Asks the class's get_virtual with the name and hash.
+	bool has_virtual(std::string_view cls, std::string_view name, uint32_t hash);
+	// Calls a virtual of the object's class by name, with the hash of the engine's base
+	// class virtual from the data; false when the class does not answer it.
+	bool call_virtual(ObjectId id, std::string_view name, std::vector<Value> args = {}, Value *ret = nullptr);
+	void notification(ObjectId id, int what, bool reversed = false);
+	void free(ObjectId id); // like Object.free: PREDELETE, out of the tree, children, instance
+
+	// Scene tree.
+	void add_to_tree(ObjectId node, ObjectId parent = 0); // 0: the root
+	void remove_from_tree(ObjectId node);
+	ObjectId parent_of(ObjectId node) const;
+	std::vector<ObjectId> children_of(ObjectId node) const;
+	bool is_inside_tree(ObjectId node) const;
+	bool is_ready(ObjectId node) const;
+	// One frame: main-loop frame callback, _process of the nodes in the tree, the message
+	// queue (deferred calls and signals), redraws, then queue_free deletions.
+	void step_frame(double delta);
+	uint64_t frame_count() const;
+	void flush_messages();
+
+	// Signals.
+	int connect(ObjectId id, std::string_view signal, const Callable &c, uint32_t flags = 0);
+	int emit_signal(ObjectId id, std::string_view signal, std::vector<Value> args = {});
+	bool is_connected(ObjectId id, std::string_view signal, const Callable &c) const;
+	size_t connection_count(ObjectId id, std::string_view signal) const;
+	const std::vector<SignalEmission> &emissions() const;
+	void clear_emissions();
+
+	// Controls.
+	Vector2 control_size(ObjectId id) const;
+	void set_control_size(ObjectId id, Vector2 size); // sends NOTIFICATION_RESIZED when it changes
+	int64_t focus_mode(ObjectId id) const;
+	ObjectId focus_owner() const;
+	bool clip_contents(ObjectId id) const;
+
+	// The editor world and platform settings, set by tests.
+	void set_editor_scale(double scale);
+	void set_editor_setting(const std::string &name, Value value);
+	void erase_editor_setting(const std::string &name);
+	std::optional<Value> editor_setting(const std::string &name) const;
+	void set_theme_color(const std::string &theme_type, const std::string &name, Color c);
+	void erase_theme_color(const std::string &theme_type, const std::string &name);
+	void set_dark_mode(bool supported, bool dark);
+	ObjectId editor_settings() const; // 0 outside the editor
+	ObjectId base_control() const;    // 0 outside the editor
+
+	// RenderingServer record.
+	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;
+	Rid canvas_item_of(ObjectId canvas_item_node) const;
+
+	EngineImpl &impl() { return *impl_; }
+
+private:
+	std::unique_ptr<EngineImpl> impl_;
+};
+
+} // namespace standin
