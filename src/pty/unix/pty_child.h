@@ -1,0 +1,76 @@
+#pragma once
+
+// The child process on the slave side: started as the leader of a new session with the
+// slave as its controlling terminal, polled without blocking, and stopped and reaped.
+
+#include "pty/unix/io_error.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace corvane {
+
+// Everything the child needs, prepared before the fork so that the child only makes
+// async-signal-safe calls.
+struct ExecPlan {
+	std::string program; // as named in errors
+	std::vector<std::string> args; // argv, args[0] included
+	std::vector<std::string> candidates; // paths execve is tried with, in order
+	std::vector<std::string> env; // "NAME=VALUE" entries
+	std::string cwd;
+};
+
+// What stopping a child took: how many non-blocking checks were made after the hang-up,
+// and whether SIGKILL was needed. Only tests and diagnostics look at it.
+struct ReapReport {
+	int checks = 0;
+	bool killed = false;
+};
+
+inline constexpr int HANGUP_CHECKS = 5;
+inline constexpr int HANGUP_CHECK_INTERVAL_MS = 50;
+
+// Exit code of a wait status: the exit status of a normal exit, 1 for a signal or stop.
+std::uint32_t exit_code_of(int p_wait_status);
+
+class ChildProcess {
+public:
+	ChildProcess() = default;
+	explicit ChildProcess(pid_t p_pid) :
+			pid(p_pid) {}
+	// A child still running when dropped is stopped and reaped like stop_and_reap.
+	~ChildProcess();
+
+	ChildProcess(ChildProcess &&p_other) noexcept;
+	ChildProcess &operator=(ChildProcess &&p_other) noexcept;
+	ChildProcess(const ChildProcess &) = delete;
+	ChildProcess &operator=(const ChildProcess &) = delete;
+
+	pid_t get_pid() const { return pid; }
+
+	// The exit code once the child has ended (and from then on), none while it runs or
+	// when the poll fails.
+	std::optional<std::uint32_t> try_wait();
+
+	// SIGHUP; up to HANGUP_CHECKS non-blocking checks HANGUP_CHECK_INTERVAL_MS apart;
+	// SIGKILL when it still runs; then a blocking wait. A child already reaped is never
+	// signalled again, since its process id may belong to someone else by now.
+	ReapReport stop_and_reap();
+
+private:
+	bool is_reaped() const { return exit_code.has_value() || pid <= 0; }
+	void wait_blocking();
+
+	pid_t pid = -1;
+	std::optional<std::uint32_t> exit_code;
+};
+
+// Forks and execs p_plan on the slave descriptor. An exec or working-directory failure
+// in the child comes back through a close-on-exec pipe as an error; the failed child is
+// reaped before this returns.
+IoResult<ChildProcess> spawn_child(const ExecPlan &p_plan, int p_slave);
+
+} // namespace corvane
