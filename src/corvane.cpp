@@ -1,0 +1,199 @@
+// The library's entry function and its initialisation levels.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classes.h"
+#include "godot/class_db.h"
+#include "godot/engine_method.h"
+#include "godot/interface.h"
+#include "godot/log.h"
+
+namespace corvane {
+
+namespace {
+
+using godot::ClassDef;
+using godot::EngineMethod;
+using godot::Level;
+
+EngineMethod engine_is_editor_hint("Engine", "is_editor_hint", 36873697, Level::Core);
+EngineMethod os_has_feature("OS", "has_feature", 3927539163, Level::Core);
+
+// The engine keeps a pointer to this between the entry function and the de-initialisation
+// of the Core level.
+struct EntryRecord {
+	GDExtensionClassLibraryPtr library = nullptr;
+	GDExtensionMainLoopCallbacks main_loop{};
+};
+
+// The binding layer adds nothing of its own to the main loop.
+void main_loop_startup() {}
+void main_loop_shutdown() {}
+void main_loop_frame() {}
+
+bool g_core_done = false;
+std::array<std::vector<const ClassDef *>, 4> g_loaded;
+
+bool has_feature(const char *tag) {
+	const godot::String text(tag);
+	return godot::call_engine_bool(os_has_feature, godot::singleton("OS"), { text.ptr() });
+}
+
+bool engine_runs_as_editor() {
+	const bool hint = godot::call_engine_bool(engine_is_editor_hint, godot::singleton("Engine"));
+	return hint && has_feature("editor");
+}
+
+const char *bool_text(bool value) {
+	return value ? "true" : "false";
+}
+
+// The library is built for single precision: an engine of another build would pass floats of
+// another width through every call.
+bool check_precision() {
+	const bool single = has_feature("single");
+	const bool dbl = has_feature("double");
+	if (dbl && !single) {
+		CORVANE_LOG_ERROR("Godot runs with double precision, but this library was built for single precision");
+		return false;
+	}
+	if (single == dbl) {
+		CORVANE_LOG_ERROR(std::string("Godot has invalid configuration: single=") + bool_text(single) +
+				", double=" + bool_text(dbl));
+		return false;
+	}
+	return true;
+}
+
+void register_level_classes(Level level) {
+	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(level)];
+	for (const ClassDef *cls : all_classes()) {
+		if (cls->level != level) {
+			continue;
+		}
+		if (!godot::register_class(*cls)) {
+			return;
+		}
+		loaded.push_back(cls);
+	}
+	for (const ClassDef *cls : loaded) {
+		if (cls->editor_plugin) {
+			godot::gdi().editor_add_plugin(cls->engine_name().ptr());
+		}
+	}
+}
+
+void level_step(EntryRecord &record, Level level) {
+	godot::resolve_engine_methods(level);
+	if (level == Level::Core) {
+		godot::gdi().register_main_loop_callbacks(record.library, &record.main_loop);
+		godot::set_editor_mode(engine_runs_as_editor());
+	}
+	if (level == Level::Servers) {
+		godot::set_main_thread(std::this_thread::get_id());
+	}
+	if (level == Level::Scene && !check_precision()) {
+		return;
+	}
+	register_level_classes(level);
+}
+
+// Plug-in classes go last in the list, so walking it from the end removes them from the
+// editor and unregisters them before the rest of their level.
+void unregister_level_classes(Level level) {
+	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(level)];
+	std::stable_partition(loaded.begin(), loaded.end(), [](const ClassDef *cls) { return !cls->editor_plugin; });
+	for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+		const ClassDef *cls = *it;
+		if (cls->editor_plugin) {
+			godot::gdi().editor_remove_plugin(cls->engine_name().ptr());
+		}
+		godot::unregister_class(*cls);
+	}
+	loaded.clear();
+}
+
+void warn_unknown_level(int level) {
+	std::fprintf(stderr, "WARNING: unknown initialization level %d\n", level);
+}
+
+void initialize_level(void *userdata, GDExtensionInitializationLevel p_level) {
+	auto &record = *static_cast<EntryRecord *>(userdata);
+	int level = static_cast<int>(p_level);
+	if (level > 3) {
+		warn_unknown_level(level);
+		level = 2;
+	}
+	switch (level) {
+		case 0:
+			g_core_done = true;
+			level_step(record, Level::Core);
+			break;
+		case 1:
+			level_step(record, Level::Servers);
+			break;
+		case 2:
+			if (!g_core_done) {
+				g_core_done = true;
+				level_step(record, Level::Core);
+				level_step(record, Level::Servers);
+			}
+			level_step(record, Level::Scene);
+			break;
+		case 3:
+			level_step(record, Level::Editor);
+			break;
+		default:
+			break;
+	}
+}
+
+void release_class_names() {
+	for (const ClassDef *cls : all_classes()) {
+		cls->release_engine_name();
+	}
+}
+
+void deinitialize_level(void *userdata, GDExtensionInitializationLevel p_level) {
+	auto *record = static_cast<EntryRecord *>(userdata);
+	int level = static_cast<int>(p_level);
+	if (level > 3) {
+		warn_unknown_level(level);
+		level = 2;
+	}
+	if (level > 0) {
+		unregister_level_classes(static_cast<Level>(level));
+		return;
+	}
+	g_core_done = false;
+	delete record;
+	unregister_level_classes(Level::Core);
+	release_class_names();
+	godot::release_engine_methods();
+	godot::shutdown_binding();
+}
+
+} // namespace
+
+} // namespace corvane
+
+extern "C" __attribute__((visibility("default"))) GDExtensionBool corvane_library_init(
+		GDExtensionInterfaceGetProcAddress p_get_proc_address, GDExtensionClassLibraryPtr p_library,
+		GDExtensionInitialization *r_initialization) {
+	using namespace corvane;
+	if (!godot::initialize_binding(p_get_proc_address, p_library, nullptr)) {
+		return 0;
+	}
+	auto *record = new EntryRecord;
+	record->library = p_library;
+	record->main_loop = { main_loop_startup, main_loop_shutdown, main_loop_frame };
+	r_initialization->minimum_initialization_level = GDEXTENSION_INITIALIZATION_SCENE;
+	r_initialization->userdata = record;
+	r_initialization->initialize = initialize_level;
+	r_initialization->deinitialize = deinitialize_level;
+	return 1;
+}

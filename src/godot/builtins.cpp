@@ -1,0 +1,124 @@
+#include "godot/builtins.h"
+
+#include <array>
+#include <utility>
+
+#include "godot/interface.h"
+
+namespace godot {
+
+namespace {
+
+constexpr int MAX_CONSTRUCTORS = 3;
+
+struct TypeFunctions {
+	std::array<GDExtensionPtrConstructor, MAX_CONSTRUCTORS> constructors{};
+	GDExtensionPtrDestructor destructor = nullptr;
+};
+
+std::array<TypeFunctions, GDEXTENSION_VARIANT_TYPE_VARIANT_MAX> g_types;
+
+// (type, constructor indexes used) for every non-plain builtin the add-on holds.
+struct TypeNeeds {
+	GDExtensionVariantType type;
+	const char *name;
+	int constructor_count;
+};
+
+constexpr TypeNeeds NEEDS[] = {
+	{ GDEXTENSION_VARIANT_TYPE_STRING, "String", 3 },
+	{ GDEXTENSION_VARIANT_TYPE_STRING_NAME, "StringName", 3 },
+	{ GDEXTENSION_VARIANT_TYPE_NODE_PATH, "NodePath", 3 },
+	{ GDEXTENSION_VARIANT_TYPE_CALLABLE, "Callable", 3 },
+	{ GDEXTENSION_VARIANT_TYPE_ARRAY, "Array", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_DICTIONARY, "Dictionary", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, "PackedStringArray", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, "PackedByteArray", 2 },
+};
+
+void append_missing(std::string *r_missing, const std::string &what) {
+	if (r_missing) {
+		*r_missing += r_missing->empty() ? what : ", " + what;
+	}
+}
+
+} // namespace
+
+bool load_builtin_functions(std::string *r_missing) {
+	bool ok = true;
+	for (const TypeNeeds &need : NEEDS) {
+		TypeFunctions &functions = g_types[need.type];
+		for (int i = 0; i < need.constructor_count; ++i) {
+			functions.constructors[i] = gdi().variant_get_ptr_constructor(need.type, i);
+			if (!functions.constructors[i]) {
+				append_missing(r_missing, std::string(need.name) + " constructor " + std::to_string(i));
+				ok = false;
+			}
+		}
+		functions.destructor = gdi().variant_get_ptr_destructor(need.type);
+		if (!functions.destructor) {
+			append_missing(r_missing, std::string(need.name) + " destructor");
+			ok = false;
+		}
+	}
+	return ok;
+}
+
+namespace detail {
+
+GDExtensionPtrConstructor constructor(GDExtensionVariantType type, int index) {
+	return g_types[type].constructors[index];
+}
+
+GDExtensionPtrDestructor destructor(GDExtensionVariantType type) {
+	return g_types[type].destructor;
+}
+
+} // namespace detail
+
+String::String(std::string_view utf8) : Builtin(Uninitialized{}) {
+	gdi().string_new_with_utf8_chars_and_len2(ptr(), utf8.data(), static_cast<GDExtensionInt>(utf8.size()));
+}
+
+String::String(const StringName &name) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[1] = { name.ptr() };
+	detail::constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2)(ptr(), args);
+}
+
+std::string String::utf8() const {
+	const GDExtensionInt length = gdi().string_to_utf8_chars(ptr(), nullptr, 0);
+	std::string out(static_cast<size_t>(length), '\0');
+	if (length > 0) {
+		gdi().string_to_utf8_chars(ptr(), out.data(), length);
+	}
+	return out;
+}
+
+bool String::is_empty() const {
+	return gdi().string_to_utf8_chars(ptr(), nullptr, 0) == 0;
+}
+
+StringName::StringName(std::string_view utf8) : Builtin(Uninitialized{}) {
+	gdi().string_name_new_with_utf8_chars_and_len(ptr(), utf8.data(), static_cast<GDExtensionInt>(utf8.size()));
+}
+
+StringName::StringName(const String &text) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[1] = { text.ptr() };
+	detail::constructor(GDEXTENSION_VARIANT_TYPE_STRING_NAME, 2)(ptr(), args);
+}
+
+std::string StringName::utf8() const {
+	return String(*this).utf8();
+}
+
+NodePath::NodePath(const String &text) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[1] = { text.ptr() };
+	detail::constructor(GDEXTENSION_VARIANT_TYPE_NODE_PATH, 2)(ptr(), args);
+}
+
+Callable::Callable(GDExtensionObjectPtr object, const StringName &method) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[2] = { &object, method.ptr() };
+	detail::constructor(GDEXTENSION_VARIANT_TYPE_CALLABLE, 2)(ptr(), args);
+}
+
+} // namespace godot

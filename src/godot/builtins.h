@@ -1,0 +1,125 @@
+// The engine's builtin value types as the add-on holds them: opaque storage of the
+// engine's size (single precision, 64-bit), built and destroyed through the engine's own
+// constructors and destructors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gdextension_interface.h"
+
+namespace godot {
+
+// Looks up the constructors and destructors used below; part of the binding's set-up.
+bool load_builtin_functions(std::string *r_missing);
+
+namespace detail {
+GDExtensionPtrConstructor constructor(GDExtensionVariantType type, int index);
+GDExtensionPtrDestructor destructor(GDExtensionVariantType type);
+} // namespace detail
+
+// Storage of one builtin type, default- and copy-constructed by the engine's constructors 0
+// and 1 and released by its destructor.
+template <GDExtensionVariantType TYPE, size_t SIZE>
+class Builtin {
+public:
+	static constexpr GDExtensionVariantType variant_type = TYPE;
+
+	Builtin() { detail::constructor(TYPE, 0)(ptr(), nullptr); }
+	Builtin(const Builtin &other) { copy_from(other); }
+	Builtin &operator=(const Builtin &other) {
+		if (this != &other) {
+			destroy();
+			copy_from(other);
+		}
+		return *this;
+	}
+	~Builtin() { destroy(); }
+
+	GDExtensionTypePtr ptr() { return opaque_; }
+	GDExtensionConstTypePtr ptr() const { return opaque_; }
+
+protected:
+	struct Uninitialized {};
+	explicit Builtin(Uninitialized) {}
+	void destroy() {
+		if (auto d = detail::destructor(TYPE)) {
+			d(ptr());
+		}
+	}
+
+private:
+	void copy_from(const Builtin &other) {
+		GDExtensionConstTypePtr args[1] = { other.ptr() };
+		detail::constructor(TYPE, 1)(ptr(), args);
+	}
+	alignas(8) unsigned char opaque_[SIZE] = {};
+};
+
+class StringName;
+
+class String : public Builtin<GDEXTENSION_VARIANT_TYPE_STRING, 8> {
+public:
+	String() = default;
+	String(std::string_view utf8);
+	String(const char *utf8) : String(std::string_view(utf8)) {}
+	explicit String(const StringName &name);
+	std::string utf8() const;
+	bool is_empty() const;
+};
+
+class StringName : public Builtin<GDEXTENSION_VARIANT_TYPE_STRING_NAME, 8> {
+public:
+	StringName() = default;
+	StringName(std::string_view utf8);
+	StringName(const char *utf8) : StringName(std::string_view(utf8)) {}
+	explicit StringName(const String &text);
+	std::string utf8() const;
+};
+
+class NodePath : public Builtin<GDEXTENSION_VARIANT_TYPE_NODE_PATH, 8> {
+public:
+	NodePath() = default;
+	explicit NodePath(const String &text);
+};
+
+class Callable : public Builtin<GDEXTENSION_VARIANT_TYPE_CALLABLE, 16> {
+public:
+	Callable() = default;
+	// A callable on a method of an object, by name.
+	Callable(GDExtensionObjectPtr object, const StringName &method);
+};
+
+class Array : public Builtin<GDEXTENSION_VARIANT_TYPE_ARRAY, 8> {};
+class Dictionary : public Builtin<GDEXTENSION_VARIANT_TYPE_DICTIONARY, 8> {};
+class PackedStringArray : public Builtin<GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, 16> {};
+class PackedByteArray : public Builtin<GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, 16> {};
+
+// Plain builtins: the engine lays them out as floats and integers, no constructor needed.
+struct Vector2 {
+	float x = 0;
+	float y = 0;
+};
+
+struct Rect2 {
+	Vector2 position;
+	Vector2 size;
+};
+
+struct Color {
+	float r = 0;
+	float g = 0;
+	float b = 0;
+	float a = 1;
+};
+
+struct RID {
+	uint64_t id = 0;
+	bool is_valid() const { return id != 0; }
+};
+
+static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Color) == 16 && sizeof(RID) == 8);
+
+} // namespace godot

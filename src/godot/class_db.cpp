@@ -1,0 +1,591 @@
+#include "godot/class_db.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "godot/interface.h"
+#include "godot/log.h"
+
+namespace godot {
+
+// ---------------------------------------------------------------------------------------
+// Use of an instance
+
+InstanceUse::InstanceUse(Instance &instance, Use use) : instance_(instance), use_(use) {
+	switch (use) {
+		case Use::Shared:
+			ok_ = instance.exclusive_depth_ == 0;
+			if (ok_) {
+				++instance.shared_uses_;
+			}
+			break;
+		case Use::Exclusive:
+			ok_ = instance.exclusive_depth_ == 0 && instance.shared_uses_ == 0;
+			if (ok_) {
+				++instance.exclusive_depth_;
+			}
+			break;
+		case Use::ExclusiveReentrant:
+			ok_ = instance.shared_uses_ == 0;
+			if (ok_) {
+				++instance.exclusive_depth_;
+			}
+			break;
+	}
+}
+
+InstanceUse::~InstanceUse() {
+	if (!ok_) {
+		return;
+	}
+	if (use_ == Use::Shared) {
+		--instance_.shared_uses_;
+	} else {
+		--instance_.exclusive_depth_;
+	}
+}
+
+// ---------------------------------------------------------------------------------------
+// Argument conversion
+
+const char *variant_type_name(GDExtensionVariantType type) {
+	static const char *const NAMES[] = { "Nil", "bool", "int", "float", "String", "Vector2", "Vector2i", "Rect2",
+		"Rect2i", "Vector3", "Vector3i", "Transform2D", "Vector4", "Vector4i", "Plane", "Quaternion", "AABB", "Basis",
+		"Transform3D", "Projection", "Color", "StringName", "NodePath", "RID", "Object", "Callable", "Signal",
+		"Dictionary", "Array", "PackedByteArray", "PackedInt32Array", "PackedInt64Array", "PackedFloat32Array",
+		"PackedFloat64Array", "PackedStringArray", "PackedVector2Array", "PackedVector3Array", "PackedColorArray",
+		"PackedVector4Array" };
+	const int index = static_cast<int>(type);
+	if (index < 0 || index >= static_cast<int>(std::size(NAMES))) {
+		return "unknown";
+	}
+	return NAMES[index];
+}
+
+namespace {
+
+struct IntRange {
+	int64_t min;
+	uint64_t max; // unsigned, so that the whole 64-bit range fits
+	const char *what;
+};
+
+IntRange int_range(GDExtensionClassMethodArgumentMetadata metadata) {
+	switch (metadata) {
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT8:
+			return { INT8_MIN, INT8_MAX, "a signed 8-bit integer" };
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT16:
+			return { INT16_MIN, INT16_MAX, "a signed 16-bit integer" };
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT32:
+			return { INT32_MIN, INT32_MAX, "a signed 32-bit integer" };
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_UINT8:
+			return { 0, UINT8_MAX, "an unsigned 8-bit integer" };
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_UINT16:
+			return { 0, UINT16_MAX, "an unsigned 16-bit integer" };
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_UINT32:
+			return { 0, UINT32_MAX, "an unsigned 32-bit integer" };
+		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_UINT64:
+			return { 0, UINT64_MAX, "an unsigned 64-bit integer" };
+		default:
+			return { INT64_MIN, static_cast<uint64_t>(INT64_MAX), "a 64-bit integer" };
+	}
+}
+
+std::optional<std::string> check_int_width(int64_t value, const ArgInfo &info) {
+	const IntRange range = int_range(info.metadata);
+	const bool fits = value >= range.min && (value < 0 || static_cast<uint64_t>(value) <= range.max);
+	if (fits) {
+		return std::nullopt;
+	}
+	return "value " + std::to_string(value) + " does not fit " + range.what;
+}
+
+std::string argument_reason(int index, const ArgInfo &info, const std::string &cause) {
+	return "argument " + std::to_string(index) + " (" + variant_type_name(info.type) + "): " + cause;
+}
+
+// Reads a variant already known to hold the declared type.
+std::optional<std::string> read_variant(const Variant &v, const ArgInfo &info, Value *r_value) {
+	switch (info.type) {
+		case GDEXTENSION_VARIANT_TYPE_BOOL:
+			*r_value = v.as_bool();
+			return std::nullopt;
+		case GDEXTENSION_VARIANT_TYPE_INT: {
+			const int64_t i = v.as_int();
+			if (auto error = check_int_width(i, info)) {
+				return error;
+			}
+			*r_value = i;
+			return std::nullopt;
+		}
+		case GDEXTENSION_VARIANT_TYPE_FLOAT:
+			*r_value = v.as_float();
+			return std::nullopt;
+		case GDEXTENSION_VARIANT_TYPE_STRING:
+			*r_value = v.as_string();
+			return std::nullopt;
+		default:
+			*r_value = v;
+			return std::nullopt;
+	}
+}
+
+} // namespace
+
+std::optional<std::string> convert_variant_argument(GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value) {
+	// Parameters declared as Variant take anything; their bodies test what they got.
+	if (info.type == GDEXTENSION_VARIANT_TYPE_NIL) {
+		*r_value = Variant::copy_of(arg);
+		return std::nullopt;
+	}
+	const GDExtensionVariantType given = gdi().variant_get_type(arg);
+	if (given == info.type) {
+		return read_variant(Variant::copy_of(arg), info, r_value);
+	}
+	if (!gdi().variant_can_convert_strict(given, info.type)) {
+		return std::string("cannot convert ") + variant_type_name(given) + " to " + variant_type_name(info.type);
+	}
+	Variant converted;
+	gdi().variant_destroy(converted.ptr());
+	GDExtensionCallError error{};
+	GDExtensionConstVariantPtr args[1] = { arg };
+	gdi().variant_construct(info.type, converted.ptr(), args, 1, &error);
+	if (error.error != GDEXTENSION_CALL_OK || converted.type() != info.type) {
+		return std::string("the engine could not convert ") + variant_type_name(given) + " to " +
+				variant_type_name(info.type);
+	}
+	return read_variant(converted, info, r_value);
+}
+
+std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr arg, const ArgInfo &info, Value *r_value) {
+	switch (info.type) {
+		case GDEXTENSION_VARIANT_TYPE_BOOL:
+			*r_value = *static_cast<const GDExtensionBool *>(arg) != 0;
+			return std::nullopt;
+		case GDEXTENSION_VARIANT_TYPE_INT: {
+			const int64_t i = *static_cast<const int64_t *>(arg);
+			if (auto error = check_int_width(i, info)) {
+				return error;
+			}
+			*r_value = i;
+			return std::nullopt;
+		}
+		case GDEXTENSION_VARIANT_TYPE_FLOAT:
+			*r_value = *static_cast<const double *>(arg);
+			return std::nullopt;
+		case GDEXTENSION_VARIANT_TYPE_STRING:
+			*r_value = *static_cast<const String *>(arg);
+			return std::nullopt;
+		case GDEXTENSION_VARIANT_TYPE_NIL:
+			*r_value = Variant::copy_of(arg);
+			return std::nullopt;
+		default:
+			return std::string("pointer calls with ") + variant_type_name(info.type) + " arguments are not supported";
+	}
+}
+
+void report_call_failure(const char *class_name, const char *method, const std::string &reason) {
+	log_error(std::string("function call failed: ") + class_name + "::" + method + "(): " + reason, method, __FILE__, __LINE__);
+}
+
+// ---------------------------------------------------------------------------------------
+// Method entry points
+
+namespace {
+
+struct MethodBinding {
+	const ClassDef *cls;
+	const MethodDef *method;
+};
+
+Variant value_to_variant(const Value &value) {
+	return std::visit(
+			[](const auto &v) -> Variant {
+				using T = std::decay_t<decltype(v)>;
+				if constexpr (std::is_same_v<T, std::monostate>) {
+					return Variant();
+				} else {
+					return Variant(v);
+				}
+			},
+			value);
+}
+
+void write_ptr_result(const Value &value, const ArgInfo &info, GDExtensionTypePtr r_ret) {
+	if (!r_ret) {
+		return;
+	}
+	switch (info.type) {
+		case GDEXTENSION_VARIANT_TYPE_BOOL:
+			*static_cast<GDExtensionBool *>(r_ret) = std::get<bool>(value) ? 1 : 0;
+			break;
+		case GDEXTENSION_VARIANT_TYPE_INT:
+			*static_cast<int64_t *>(r_ret) = std::get<int64_t>(value);
+			break;
+		case GDEXTENSION_VARIANT_TYPE_FLOAT:
+			*static_cast<double *>(r_ret) = std::get<double>(value);
+			break;
+		case GDEXTENSION_VARIANT_TYPE_STRING:
+			*static_cast<String *>(r_ret) = std::get<String>(value);
+			break;
+		default:
+			*static_cast<Variant *>(r_ret) = value_to_variant(value);
+			break;
+	}
+}
+
+std::string count_reason(size_t expected, size_t given) {
+	return "function has " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") +
+			", but received " + std::to_string(given) + " argument" + (given == 1 ? "" : "s");
+}
+
+// Runs the body with the instance in the use the method asks for.
+CallOutcome run_body(const MethodDef &method, Instance &instance, std::span<Value> args) {
+	InstanceUse use(instance, method.is_const() ? Use::Shared : Use::Exclusive);
+	if (!use.ok()) {
+		return CallOutcome::fail("the instance is already in use");
+	}
+	return method.body(instance, args);
+}
+
+void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance, const GDExtensionConstVariantPtr *p_args,
+		GDExtensionInt p_argument_count, GDExtensionVariantPtr r_return, GDExtensionCallError *r_error) {
+	const auto &binding = *static_cast<const MethodBinding *>(method_userdata);
+	const MethodDef &method = *binding.method;
+	check_main_thread(method.name);
+	auto fail = [&](const std::string &reason) {
+		report_call_failure(binding.cls->name, method.name, reason);
+		r_error->error = static_cast<GDExtensionCallErrorType>(CALL_ERROR_FAILED);
+		r_error->argument = 0;
+		r_error->expected = 0;
+	};
+	if (p_argument_count < 0 || static_cast<size_t>(p_argument_count) != method.args.size()) {
+		fail(count_reason(method.args.size(), static_cast<size_t>(std::max<GDExtensionInt>(p_argument_count, 0))));
+		return;
+	}
+	std::vector<Value> args(method.args.size());
+	for (size_t i = 0; i < method.args.size(); ++i) {
+		if (auto error = convert_variant_argument(p_args[i], method.args[i], &args[i])) {
+			fail(argument_reason(static_cast<int>(i), method.args[i], *error));
+			return;
+		}
+	}
+	if (!p_instance) {
+		fail("no instance");
+		return;
+	}
+	CallOutcome outcome = run_body(method, *static_cast<Instance *>(p_instance), args);
+	if (outcome.error) {
+		fail(*outcome.error);
+		return;
+	}
+	Variant result = value_to_variant(outcome.value);
+	gdi().variant_destroy(r_return);
+	result.move_into_uninitialized(r_return);
+	r_error->error = GDEXTENSION_CALL_OK;
+	r_error->argument = 0;
+	r_error->expected = 0;
+}
+
+void method_ptrcall(void *method_userdata, GDExtensionClassInstancePtr p_instance, const GDExtensionConstTypePtr *p_args,
+		GDExtensionTypePtr r_ret) {
+	const auto &binding = *static_cast<const MethodBinding *>(method_userdata);
+	const MethodDef &method = *binding.method;
+	check_main_thread(method.name);
+	std::vector<Value> args(method.args.size());
+	for (size_t i = 0; i < method.args.size(); ++i) {
+		if (auto error = convert_ptr_argument(p_args[i], method.args[i], &args[i])) {
+			report_call_failure(binding.cls->name, method.name, argument_reason(static_cast<int>(i), method.args[i], *error));
+			return;
+		}
+	}
+	if (!p_instance) {
+		report_call_failure(binding.cls->name, method.name, "no instance");
+		return;
+	}
+	CallOutcome outcome = run_body(method, *static_cast<Instance *>(p_instance), args);
+	if (outcome.error) {
+		report_call_failure(binding.cls->name, method.name, *outcome.error);
+		return;
+	}
+	if (method.result) {
+		write_ptr_result(outcome.value, *method.result, r_ret);
+	}
+}
+
+// Method bindings live as long as the library: the engine keeps their addresses.
+std::vector<std::unique_ptr<MethodBinding>> &method_bindings() {
+	static std::vector<std::unique_ptr<MethodBinding>> bindings;
+	return bindings;
+}
+
+const MethodBinding *bind_method(const ClassDef &cls, const MethodDef &method) {
+	for (const auto &b : method_bindings()) {
+		if (b->cls == &cls && b->method == &method) {
+			return b.get();
+		}
+	}
+	method_bindings().push_back(std::make_unique<MethodBinding>(MethodBinding{ &cls, &method }));
+	return method_bindings().back().get();
+}
+
+// Property infos hold engine strings that must outlive the registration call.
+struct PropertyInfoHolder {
+	StringName name;
+	StringName class_name;
+	String hint_string;
+	GDExtensionPropertyInfo info{};
+
+	explicit PropertyInfoHolder(const ArgInfo &arg) : name(arg.name), class_name(""), hint_string(arg.hint_string) {
+		info.type = arg.type;
+		info.name = name.ptr();
+		info.class_name = class_name.ptr();
+		info.hint = arg.hint;
+		info.hint_string = hint_string.ptr();
+		info.usage = arg.usage;
+	}
+	PropertyInfoHolder(const PropertyInfoHolder &) = delete;
+};
+
+void register_method(const ClassDef &cls, const MethodDef &method) {
+	const StringName name(method.name);
+	std::vector<std::unique_ptr<PropertyInfoHolder>> arg_holders;
+	std::vector<GDExtensionPropertyInfo> arg_infos;
+	std::vector<GDExtensionClassMethodArgumentMetadata> arg_metadata;
+	for (const ArgInfo &arg : method.args) {
+		arg_holders.push_back(std::make_unique<PropertyInfoHolder>(arg));
+		arg_infos.push_back(arg_holders.back()->info);
+		arg_metadata.push_back(arg.metadata);
+	}
+	std::unique_ptr<PropertyInfoHolder> result;
+	if (method.result) {
+		ArgInfo r = *method.result;
+		r.name = "";
+		result = std::make_unique<PropertyInfoHolder>(r);
+	}
+	GDExtensionClassMethodInfo info{};
+	info.name = const_cast<GDExtensionStringNamePtr>(name.ptr());
+	info.method_userdata = const_cast<MethodBinding *>(bind_method(cls, method));
+	info.call_func = method_call;
+	info.ptrcall_func = method_ptrcall;
+	info.method_flags = method.flags;
+	info.has_return_value = method.result ? 1 : 0;
+	info.return_value_info = result ? &result->info : nullptr;
+	info.return_value_metadata = method.result ? method.result->metadata : GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;
+	info.argument_count = static_cast<uint32_t>(method.args.size());
+	info.arguments_info = arg_infos.empty() ? nullptr : arg_infos.data();
+	info.arguments_metadata = arg_metadata.empty() ? nullptr : arg_metadata.data();
+	info.default_argument_count = 0;
+	info.default_arguments = nullptr;
+	gdi().classdb_register_extension_class_method(library(), cls.engine_name().ptr(), &info);
+}
+
+void register_signal(const ClassDef &cls, const SignalDef &signal) {
+	const StringName name(signal.name);
+	std::vector<std::unique_ptr<PropertyInfoHolder>> holders;
+	std::vector<GDExtensionPropertyInfo> infos;
+	for (const ArgInfo &arg : signal.args) {
+		holders.push_back(std::make_unique<PropertyInfoHolder>(arg));
+		infos.push_back(holders.back()->info);
+	}
+	gdi().classdb_register_extension_class_signal(library(), cls.engine_name().ptr(), name.ptr(),
+			infos.empty() ? nullptr : infos.data(), static_cast<GDExtensionInt>(infos.size()));
+}
+
+void register_property(const ClassDef &cls, const PropertyDef &property) {
+	register_method(cls, property.getter);
+	register_method(cls, property.setter);
+	PropertyInfoHolder holder(property.info);
+	const StringName setter(property.setter.name);
+	const StringName getter(property.getter.name);
+	gdi().classdb_register_extension_class_property(library(), cls.engine_name().ptr(), &holder.info, setter.ptr(),
+			getter.ptr());
+}
+
+// ---------------------------------------------------------------------------------------
+// Class callbacks
+
+GDExtensionBool binding_reference(void *, void *, GDExtensionBool) {
+	return 1;
+}
+
+void *binding_create(void *, void *) {
+	return nullptr;
+}
+
+void binding_free(void *, void *, void *) {}
+
+const GDExtensionInstanceBindingCallbacks BINDING_CALLBACKS = { binding_create, binding_free, binding_reference };
+
+EngineMethod object_notification("Object", "notification", 4023243586, Level::Core);
+
+void attach_instance(const ClassDef &cls, GDExtensionObjectPtr object, Instance *instance) {
+	gdi().object_set_instance(object, cls.engine_name().ptr(), instance);
+	gdi().object_set_instance_binding(object, library(), instance, &BINDING_CALLBACKS);
+}
+
+GDExtensionObjectPtr create_instance(void *class_userdata, GDExtensionBool notify_postinitialize) {
+	const ClassDef &cls = *static_cast<const ClassDef *>(class_userdata);
+	check_main_thread(cls.name);
+	const StringName base(cls.base);
+	GDExtensionObjectPtr object = gdi().classdb_construct_object3(base.ptr());
+	if (!object || gdi().object_get_instance_id(object) == 0) {
+		std::fprintf(stderr, "[corvane] FATAL: the engine made no %s object for %s\n", cls.base, cls.name);
+		std::abort();
+	}
+	attach_instance(cls, object, cls.construct(object));
+	if (notify_postinitialize) {
+		const int64_t what = 0; // NOTIFICATION_POSTINITIALIZE
+		const GDExtensionBool reversed = 0;
+		call_engine_void(object_notification, object, { &what, &reversed });
+	}
+	return object;
+}
+
+GDExtensionClassInstancePtr recreate_instance(void *class_userdata, GDExtensionObjectPtr object) {
+	const ClassDef &cls = *static_cast<const ClassDef *>(class_userdata);
+	Instance *instance = cls.construct(object);
+	attach_instance(cls, object, instance);
+	return instance;
+}
+
+void reference_noop(GDExtensionClassInstancePtr) {}
+
+} // namespace
+
+void free_instance(void *, GDExtensionClassInstancePtr p_instance) {
+	auto *instance = static_cast<Instance *>(p_instance);
+	if (!instance) {
+		return;
+	}
+	instance->destroying_ = true;
+	delete instance;
+}
+
+namespace {
+
+// Notification and get_virtual callbacks are per class: the engine gives get_virtual the
+// class userdata but gives notifications only the instance, so each class's callback is
+// stamped out from its index in a small table.
+constexpr int MAX_CLASSES = 8;
+const ClassDef *g_notified_classes[MAX_CLASSES] = {};
+
+template <int INDEX>
+void notification_for(GDExtensionClassInstancePtr p_instance, int32_t what, GDExtensionBool) {
+	const ClassDef *cls = g_notified_classes[INDEX];
+	auto *instance = static_cast<Instance *>(p_instance);
+	if (!cls || !cls->notification || !instance || instance->being_destroyed()) {
+		return;
+	}
+	check_main_thread(cls->name);
+	InstanceUse use(*instance, Use::ExclusiveReentrant);
+	if (!use.ok()) {
+		report_call_failure(cls->name, "notification", "the instance is already in use");
+		return;
+	}
+	cls->notification(*instance, what);
+}
+
+template <int... I>
+constexpr std::array<GDExtensionClassNotification2, sizeof...(I)> make_notification_table(std::integer_sequence<int, I...>) {
+	return { notification_for<I>... };
+}
+
+constexpr auto NOTIFICATION_TABLE = make_notification_table(std::make_integer_sequence<int, MAX_CLASSES>{});
+
+GDExtensionClassNotification2 notification_callback_for(const ClassDef &cls) {
+	for (int i = 0; i < MAX_CLASSES; ++i) {
+		if (g_notified_classes[i] == &cls || !g_notified_classes[i]) {
+			g_notified_classes[i] = &cls;
+			return NOTIFICATION_TABLE[i];
+		}
+	}
+	std::fprintf(stderr, "[corvane] FATAL: too many classes with notification handlers\n");
+	std::abort();
+}
+
+GDExtensionClassCallVirtual get_virtual(void *class_userdata, GDExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const ClassDef &cls = *static_cast<const ClassDef *>(class_userdata);
+	// The engine hands over an interned name; read it as text through a String.
+	String text;
+	{
+		GDExtensionConstTypePtr args[1] = { p_name };
+		if (auto d = detail::destructor(GDEXTENSION_VARIANT_TYPE_STRING)) {
+			d(text.ptr());
+		}
+		detail::constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2)(text.ptr(), args);
+	}
+	const std::string name = text.utf8();
+	for (const VirtualDef &v : cls.virtuals) {
+		const std::string_view known(v.name);
+		if (known.size() != name.size() || known != name) {
+			continue;
+		}
+		return v.hash == p_hash ? v.entry : nullptr;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Registration
+
+const StringName &ClassDef::engine_name() const {
+	if (!interned_name) {
+		interned_name.emplace(name);
+	}
+	return *interned_name;
+}
+
+void ClassDef::release_engine_name() const {
+	interned_name.reset();
+}
+
+bool register_class(const ClassDef &cls) {
+	GDExtensionClassCreationInfo6 info{};
+	info.is_virtual = 0;
+	info.is_abstract = 0;
+	info.is_exposed = cls.exposed ? 1 : 0;
+	info.is_runtime = 0; // every class of ours is a tool class
+	info.icon_path = nullptr;
+	info.notification_func = cls.notification ? notification_callback_for(cls) : nullptr;
+	if (cls.reference_counted) {
+		info.reference_func = reference_noop;
+		info.unreference_func = reference_noop;
+	}
+	info.create_instance_func = create_instance;
+	info.free_instance_func = free_instance;
+	info.recreate_instance_func = recreate_instance;
+	info.get_virtual_func = get_virtual;
+	info.class_userdata = const_cast<ClassDef *>(&cls);
+
+	const StringName base(cls.base);
+	gdi().classdb_register_extension_class6(library(), cls.engine_name().ptr(), base.ptr(), &info);
+	if (!gdi().classdb_get_class_tag(cls.engine_name().ptr())) {
+		CORVANE_LOG_ERROR(std::string("Failed to register class `") + cls.name +
+				"`; check preceding Godot stderr messages.");
+		return false;
+	}
+	for (const MethodDef &method : cls.methods) {
+		register_method(cls, method);
+	}
+	for (const SignalDef &signal : cls.signals) {
+		register_signal(cls, signal);
+	}
+	for (const PropertyDef &property : cls.properties) {
+		register_property(cls, property);
+	}
+	return true;
+}
+
+void unregister_class(const ClassDef &cls) {
+	gdi().classdb_unregister_extension_class(library(), cls.engine_name().ptr());
+}
+
+} // namespace godot

@@ -1,0 +1,17 @@
+// The node that watches the project directory for changes made outside the editor.
+#pragma once
+
+#include "godot/class_db.h"
+
+namespace corvane {
+
+class SyncNode : public godot::Instance {
+public:
+	static constexpr const char *CLASS_NAME = "SyncNode";
+	explicit SyncNode(GDExtensionObjectPtr owner) : godot::Instance(owner) {}
+
+	void _ready() {}
+	void _process(double /*delta*/) {}
+};
+
+} // namespace corvane
