@@ -5,7 +5,14 @@
 #include <vector>
 
 // All colour arithmetic is in 32-bit floats on purpose: the palette must come
-// out byte for byte the same wherever it is computed.
+// out byte for byte the same wherever it is computed. Fused multiply-adds would
+// round differently (the lightness candidates and the bright ranges sit on
+// exact float comparisons), so contraction is off for this file.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace corvane {
 
