@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 // All colour arithmetic is in 32-bit floats on purpose: the palette must come
 // out byte for byte the same wherever it is computed. Fused multiply-adds would
@@ -347,20 +346,20 @@ std::optional<size_t> choose_by_contrast(std::span<const float> ratios, float ta
 
 std::optional<SearchResult> search_lightness(float chroma, float hue, float target, Rgb8 background,
 		LightnessRange range) {
-	std::vector<SearchResult> candidates;
-	std::vector<float> ratios;
-	candidates.reserve(lightness_candidate_count);
-	ratios.reserve(lightness_candidate_count);
+	std::array<SearchResult, lightness_candidate_count> candidates;
+	std::array<float, lightness_candidate_count> ratios;
+	size_t count = 0;
 	for (int k = 0; k < lightness_candidate_count; ++k) {
 		const float lightness = candidate_lightness(k);
 		if (lightness < range.lo || lightness > range.hi) {
 			continue;
 		}
 		const Rgb8 color = oklch_to_srgb(lightness, chroma, hue).color;
-		candidates.push_back({ color, lightness });
-		ratios.push_back(contrast_ratio(color, background));
+		candidates[count] = { color, lightness };
+		ratios[count] = contrast_ratio(color, background);
+		++count;
 	}
-	const std::optional<size_t> winner = choose_by_contrast(ratios, target);
+	const std::optional<size_t> winner = choose_by_contrast(std::span(ratios).first(count), target);
 	if (!winner) {
 		return std::nullopt;
 	}
