@@ -116,16 +116,17 @@ TEST_F(PtyWrite, PendingInputGoesFirstAndDrainsOnceTheChildReads) {
 	ASSERT_GT(pending_after_first, 0u) << "the master took everything; the test needs a fuller write";
 	ASSERT_LT(pending_after_first, PENDING_LIMIT);
 
-	// A later write never goes ahead of the pending bytes, even though the master could
-	// take nothing now anyway: it is appended.
-	const std::string second = "<key press after the burst>";
-	write_pty(writer, second);
-	EXPECT_EQ(writer.pending_size(), pending_after_first + second.size());
-
 	const int go = open_fifo_writer(fifo, 5s);
 	ASSERT_GE(go, 0);
 	ASSERT_EQ(write(go, "go\n", 3), 3);
 	close(go);
+	// Once the child has taken what the master held, the master has room again, but a
+	// new write must still go behind the pending bytes, not straight to the master.
+	ASSERT_TRUE(wait_for_file_size(out, 1, 10s));
+	EXPECT_EQ(writer.pending_size(), pending_after_first);
+	const std::string second = "<key press after the burst>";
+	write_pty(writer, second);
+	EXPECT_EQ(writer.pending_size(), pending_after_first + second.size());
 
 	ASSERT_TRUE(drain(writer, 10s)) << writer.pending_size() << " bytes still pending";
 	const std::string expected = first + second;

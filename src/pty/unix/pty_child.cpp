@@ -212,6 +212,14 @@ int wait_retrying(pid_t p_pid, int p_options, int &r_status) {
 	return result;
 }
 
+// Signals exactly one process. Never with a process id of 0 or below: kill() would then
+// reach a whole process group or every process the editor may signal.
+void signal_child(pid_t p_pid, int p_signal) {
+	if (p_pid > 0) {
+		kill(p_pid, p_signal);
+	}
+}
+
 void sleep_ms(int p_ms) {
 	timespec remaining{ p_ms / 1000, static_cast<long>(p_ms % 1000) * 1000000L };
 	while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
@@ -276,7 +284,7 @@ ReapReport ChildProcess::stop_and_reap() {
 	if (is_reaped()) {
 		return report;
 	}
-	kill(pid, SIGHUP);
+	signal_child(pid, SIGHUP);
 	for (int check = 0; check < HANGUP_CHECKS; check++) {
 		if (check > 0) {
 			sleep_ms(HANGUP_CHECK_INTERVAL_MS);
@@ -286,7 +294,7 @@ ReapReport ChildProcess::stop_and_reap() {
 			return report;
 		}
 	}
-	kill(pid, SIGKILL);
+	signal_child(pid, SIGKILL);
 	report.killed = true;
 	wait_blocking();
 	return report;
