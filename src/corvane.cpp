@@ -8,6 +8,7 @@
 
 #include "classes.h"
 #include "godot/class_db.h"
+#include "godot/engine_classes.h"
 #include "godot/engine_method.h"
 #include "godot/interface.h"
 #include "godot/log.h"
@@ -17,11 +18,8 @@ namespace corvane {
 namespace {
 
 using godot::ClassDef;
-using godot::EngineMethod;
 using godot::Level;
 
-EngineMethod engine_is_editor_hint("Engine", "is_editor_hint", 36873697, Level::Core);
-EngineMethod os_has_feature("OS", "has_feature", 3927539163, Level::Core);
 
 // The engine keeps a pointer to this between the entry function and the de-initialisation
 // of the Core level.
@@ -39,13 +37,11 @@ bool g_core_done = false;
 std::array<std::vector<const ClassDef *>, 4> g_loaded;
 
 bool has_feature(const char *tag) {
-	const godot::String text(tag);
-	return godot::call_engine_bool(os_has_feature, godot::singleton("OS"), { text.ptr() });
+	return godot::os_has_feature(tag);
 }
 
 bool engine_runs_as_editor() {
-	const bool hint = godot::call_engine_bool(engine_is_editor_hint, godot::singleton("Engine"));
-	return hint && has_feature("editor");
+	return godot::engine_is_editor_hint() && has_feature("editor");
 }
 
 const char *bool_text(bool value) {
