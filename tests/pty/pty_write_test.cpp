@@ -96,8 +96,11 @@ TEST_F(PtyWrite, FiveMebibytesToAChildThatReadsNothing) {
 	write_pty(writer, "later key press");
 	EXPECT_EQ(writer.pending_size(), PENDING_LIMIT) << "input beyond the cap is dropped";
 
-	flush_pending(writer); // the master is still full
-	EXPECT_EQ(writer.pending_size(), PENDING_LIMIT);
+	// The tty layer may free a little room in the background; a flush hands over at most
+	// that and never grows the buffer.
+	flush_pending(writer);
+	EXPECT_LE(writer.pending_size(), PENDING_LIMIT);
+	EXPECT_GT(writer.pending_size(), PENDING_LIMIT - 1024 * 1024);
 }
 
 TEST_F(PtyWrite, PendingInputGoesFirstAndDrainsOnceTheChildReads) {
