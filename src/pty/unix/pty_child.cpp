@@ -189,6 +189,22 @@ IoError error_for(const ChildReport &p_report, const ExecPlan &p_plan) {
 	return IoError::other("child of \"" + p_plan.program + "\" sent an unreadable start-up report");
 }
 
+bool open_cloexec_pipe(int (&r_fds)[2]) {
+#if defined(__linux__)
+	return pipe2(r_fds, O_CLOEXEC) == 0;
+#else
+	// No pipe2 here: a fork on another thread between these calls could inherit the
+	// pipe, a window this short is accepted.
+	if (pipe(r_fds) != 0) {
+		return false;
+	}
+	for (int fd : r_fds) {
+		fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+	}
+	return true;
+#endif
+}
+
 // Reads the child's report until the pipe closes. Returns the number of bytes read.
 std::size_t read_report(int p_fd, ChildReport &r_report) {
 	auto *bytes = reinterpret_cast<char *>(&r_report);
@@ -302,7 +318,7 @@ ReapReport ChildProcess::stop_and_reap() {
 
 IoResult<ChildProcess> spawn_child(const ExecPlan &p_plan, int p_slave) {
 	int pipe_fds[2];
-	if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+	if (!open_cloexec_pipe(pipe_fds)) {
 		return IoError::from_errno(errno, "cannot create the start-up pipe");
 	}
 	UniqueFd report_read(pipe_fds[0]);
