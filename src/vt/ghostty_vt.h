@@ -143,7 +143,6 @@ typedef enum CORVANE_VT_ENUM {
   GHOSTTY_TERMINAL_OPT_WRITE_PTY = 1,         /* GhosttyTerminalWritePtyFn */
   GHOSTTY_TERMINAL_OPT_BELL = 2,              /* GhosttyTerminalBellFn */
   GHOSTTY_TERMINAL_OPT_XTVERSION = 4,         /* GhosttyTerminalXtversionFn */
-  GHOSTTY_TERMINAL_OPT_TITLE_CHANGED = 5,     /* not used */
   GHOSTTY_TERMINAL_OPT_SIZE = 6,              /* GhosttyTerminalSizeFn */
   GHOSTTY_TERMINAL_OPT_COLOR_SCHEME = 7,      /* GhosttyTerminalColorSchemeFn */
   GHOSTTY_TERMINAL_OPT_DEVICE_ATTRIBUTES = 8, /* GhosttyTerminalDeviceAttributesFn */

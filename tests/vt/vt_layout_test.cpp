@@ -206,7 +206,6 @@ const std::vector<EnumConstant> &declared_constants() {
 		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_WRITE_PTY),
 		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_BELL),
 		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_XTVERSION),
-		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_TITLE_CHANGED),
 		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_SIZE),
 		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_COLOR_SCHEME),
 		CONSTANT(GhosttyTerminalOption, GHOSTTY_TERMINAL_OPT_DEVICE_ATTRIBUTES),
