@@ -61,7 +61,11 @@ const InputObjectFactory &InputObjectFactory::library() {
 
 ClockReading read_press_clock() {
 	timespec now{};
+#if defined(__APPLE__)
+	clock_gettime(CLOCK_UPTIME_RAW, &now);
+#else
 	clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+#endif
 	return ClockReading{ static_cast<uint64_t>(now.tv_sec), static_cast<uint32_t>(now.tv_nsec) };
 }
 

@@ -26,9 +26,9 @@ struct ClockReading {
 	uint32_t nanoseconds = 0;
 };
 
-// Reads the press clock. The design calls for CLOCK_UPTIME_RAW, which Linux
-// lacks; CLOCK_MONOTONIC_RAW is its counterpart there (monotonic, not slewed by
-// NTP, stopped while the machine sleeps).
+// Reads the press clock: CLOCK_UPTIME_RAW on macOS. Linux has no such clock;
+// CLOCK_MONOTONIC_RAW is its counterpart there (monotonic, not slewed by NTP,
+// stopped while the machine sleeps).
 ClockReading read_press_clock();
 
 // Nanoseconds from p_from to p_to; 0 when p_to reads earlier.
