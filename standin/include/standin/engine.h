@@ -114,6 +114,9 @@ public:
 	// A method by name: an extension method through its Variant-call entry point, or an
 	// engine method of the stand-in. err receives the call error (error 1 for an unknown method).
 	Value call(ObjectId id, std::string_view method, std::vector<Value> args = {}, CallError *err = nullptr);
+	// The same, with the result Variant holding initial_result before the call, so that a
+	// test can see whether a failed call left it untouched.
+	Value call(ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result);
 	// The extension method's ptrcall entry point, arguments converted to the declared types.
 	// ok is false when the method is unknown or the arguments cannot be converted.
 	Value ptrcall(ObjectId id, std::string_view method, std::vector<Value> args = {}, bool *ok = nullptr);

@@ -1,0 +1,28 @@
+// The .gdextension file: an INI-like text with [configuration] and [libraries] sections.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "standin/engine.h"
+
+namespace standin {
+
+struct GdextensionFile {
+	std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections; // keys in file order
+
+	std::optional<std::string> get(const std::string &section, const std::string &key) const;
+	// The first [libraries] entry whose dot-separated feature tags are all in features.
+	std::optional<std::string> library_for(const std::set<std::string> &features) const;
+};
+
+// nullopt when the text is not a well-formed file (a key outside a section, a broken header).
+std::optional<GdextensionFile> parse_gdextension(const std::string &text);
+// The feature tags of this platform under the configuration ("linux", "x86_64", "editor" ...).
+std::set<std::string> platform_features(const EngineConfig &cfg);
+
+} // namespace standin

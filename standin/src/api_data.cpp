@@ -1,0 +1,254 @@
+#include "api_data.h"
+
+#include "variant.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+namespace standin::rt {
+
+#include "api_table.inc"
+
+namespace {
+
+struct Index {
+	std::unordered_map<std::string, const ApiClass *> classes;
+	std::map<std::pair<std::string, std::string>, const ApiMethod *> methods;
+	std::map<std::pair<std::string, std::string>, const ApiSignal *> signals;
+	std::vector<ApiSingleton> singletons;
+
+	Index() {
+		for (const ApiClass &c : kApiClasses)
+			classes.emplace(c.name, &c);
+		for (const ApiMethod &m : kApiMethods)
+			methods.emplace(std::make_pair(std::string(m.cls), std::string(m.name)), &m);
+		for (const ApiSignal &s : kApiSignals)
+			signals.emplace(std::make_pair(std::string(s.cls), std::string(s.name)), &s);
+		singletons.assign(std::begin(kApiSingletons), std::end(kApiSingletons));
+	}
+};
+
+const Index &index() {
+	static const Index idx;
+	return idx;
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+	std::vector<std::string> out;
+	if (s.empty())
+		return out;
+	size_t start = 0;
+	while (true) {
+		size_t p = s.find(sep, start);
+		out.emplace_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+		if (p == std::string_view::npos)
+			break;
+		start = p + 1;
+	}
+	return out;
+}
+
+const std::unordered_map<std::string, VariantType> &builtin_names() {
+	static const std::unordered_map<std::string, VariantType> m = [] {
+		std::unordered_map<std::string, VariantType> r;
+		for (uint32_t i = 1; i < static_cast<uint32_t>(VariantType::Max); ++i)
+			r.emplace(variant_type_name(static_cast<VariantType>(i)), static_cast<VariantType>(i));
+		return r;
+	}();
+	return m;
+}
+
+} // namespace
+
+TypeRef parse_type(std::string_view text, std::string_view meta) {
+	TypeRef t;
+	t.text = std::string(text);
+	t.meta = std::string(meta);
+	if (text.empty()) {
+		t.is_void = true;
+		return t;
+	}
+	if (text == "Variant") {
+		t.is_variant = true;
+		return t;
+	}
+	if (text.starts_with("enum::") || text.starts_with("bitfield::")) {
+		t.vt = VariantType::Int;
+		return t;
+	}
+	if (text.starts_with("typedarray::")) {
+		t.vt = VariantType::Array;
+		return t;
+	}
+	if (text.starts_with("typeddictionary::")) {
+		t.vt = VariantType::Dictionary;
+		return t;
+	}
+	auto &b = builtin_names();
+	if (auto it = b.find(std::string(text)); it != b.end()) {
+		t.vt = it->second;
+		return t;
+	}
+	// Native pointers ("const void*") are not modelled; everything else names a class.
+	t.vt = VariantType::Object;
+	t.is_object = true;
+	return t;
+}
+
+const ApiClass *api_class(std::string_view name) {
+	auto &c = index().classes;
+	auto it = c.find(std::string(name));
+	return it == c.end() ? nullptr : it->second;
+}
+
+std::vector<const ApiClass *> api_classes() {
+	std::vector<const ApiClass *> out;
+	for (const ApiClass &c : kApiClasses)
+		out.push_back(&c);
+	return out;
+}
+
+const std::vector<ApiSingleton> &api_singletons() { return index().singletons; }
+
+bool api_inherits(std::string_view cls, std::string_view ancestor) {
+	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits))
+		if (ancestor == c->name)
+			return true;
+	return false;
+}
+
+const ApiMethod *api_method(std::string_view cls, std::string_view name) {
+	auto &m = index().methods;
+	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits)) {
+		auto it = m.find({c->name, std::string(name)});
+		if (it != m.end())
+			return it->second;
+	}
+	return nullptr;
+}
+
+bool api_hash_matches(const ApiMethod &m, int64_t hash) {
+	if (hash == static_cast<int64_t>(m.hash))
+		return true;
+	for (const std::string &h : split(m.compat_hashes, ','))
+		if (std::strtoll(h.c_str(), nullptr, 10) == hash)
+			return true;
+	return false;
+}
+
+Signature api_signature(const ApiMethod &m) {
+	Signature s;
+	for (const std::string &a : split(m.args, ';')) {
+		auto parts = split(a, '|');
+		parts.resize(4);
+		s.names.push_back(parts[0]);
+		s.args.push_back(parse_type(parts[1], parts[2]));
+		if (parts[3] == "\x01")
+			s.defaults.emplace_back();
+		else
+			s.defaults.emplace_back(parts[3]);
+	}
+	auto r = split(m.ret, '|');
+	s.ret = parse_type(r.empty() ? "" : r[0], r.size() > 1 ? r[1] : "");
+	s.is_const = m.flags & 1;
+	s.is_vararg = m.flags & 2;
+	s.is_static = m.flags & 4;
+	s.is_virtual = m.flags & 8;
+	return s;
+}
+
+const ApiMethod *api_virtual(std::string_view cls, std::string_view name) {
+	const ApiMethod *m = api_method(cls, name);
+	return m && (m->flags & 8) ? m : nullptr;
+}
+
+const ApiSignal *api_signal(std::string_view cls, std::string_view name) {
+	auto &s = index().signals;
+	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits)) {
+		auto it = s.find({c->name, std::string(name)});
+		if (it != s.end())
+			return it->second;
+	}
+	return nullptr;
+}
+
+std::vector<TypeRef> api_signal_args(const ApiSignal &s) {
+	std::vector<TypeRef> out;
+	for (const std::string &a : split(s.args, ';')) {
+		auto parts = split(a, '|');
+		parts.resize(3);
+		out.push_back(parse_type(parts[1], parts[2]));
+	}
+	return out;
+}
+
+std::optional<int> api_builtin_size(std::string_view type) {
+	for (const ApiBuiltinSize &s : kApiBuiltinSizes)
+		if (type == s.name)
+			return s.size;
+	return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> api_constructor(std::string_view type, int index) {
+	for (const ApiConstructor &c : kApiConstructors)
+		if (type == c.type && c.index == index)
+			return split(c.args, ';');
+	return std::nullopt;
+}
+
+const ApiBuiltinMethod *api_builtin_method(std::string_view type, std::string_view name) {
+	for (const ApiBuiltinMethod &m : kApiBuiltinMethods)
+		if (type == m.type && name == m.name)
+			return &m;
+	return nullptr;
+}
+
+} // namespace standin::rt
+
+namespace standin::rt {
+
+Value parse_default(const std::string &text, const TypeRef &t) {
+	if (text == "true")
+		return Value(true);
+	if (text == "false")
+		return Value(false);
+	if (text == "null")
+		return t.is_object ? Value(ObjectRef{}) : Value();
+	if (text == "[]")
+		return Value(Array{});
+	if (text == "{}")
+		return Value(Dictionary{});
+	if (text.size() >= 2 && text.back() == '"') {
+		bool name = text[0] == '&';
+		std::string inner = text.substr(name ? 2 : 1, text.size() - (name ? 3 : 2));
+		if (t.vt == VariantType::StringName || name)
+			return Value(StringName{inner});
+		return Value(inner);
+	}
+	char *end = nullptr;
+	if (t.vt == VariantType::Int) {
+		long long i = std::strtoll(text.c_str(), &end, 10);
+		if (end && *end == 0)
+			return Value(int64_t(i));
+	}
+	if (t.vt == VariantType::Float) {
+		double d = std::strtod(text.c_str(), &end);
+		if (end && *end == 0)
+			return Value(d);
+	}
+	if (t.vt == VariantType::Color && text.starts_with("Color(")) {
+		Color c;
+		if (std::sscanf(text.c_str(), "Color(%f, %f, %f, %f)", &c.r, &c.g, &c.b, &c.a) == 4)
+			return Value(c);
+	}
+	if (t.vt == VariantType::Vector2 && text.starts_with("Vector2(")) {
+		Vector2 v;
+		if (std::sscanf(text.c_str(), "Vector2(%f, %f)", &v.x, &v.y) == 2)
+			return Value(v);
+	}
+	return default_value(t.vt);
+}
+
+} // namespace standin::rt

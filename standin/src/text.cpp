@@ -1,0 +1,161 @@
+#include "text.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace standin::rt {
+
+std::u32string utf8_to_utf32(std::string_view s, bool *had_errors) {
+	std::u32string out;
+	out.reserve(s.size());
+	bool errors = false;
+	size_t i = 0;
+	while (i < s.size()) {
+		unsigned char c = static_cast<unsigned char>(s[i]);
+		char32_t cp = 0;
+		int extra = 0;
+		if (c < 0x80) {
+			cp = c;
+		} else if ((c & 0xE0) == 0xC0) {
+			cp = c & 0x1F;
+			extra = 1;
+		} else if ((c & 0xF0) == 0xE0) {
+			cp = c & 0x0F;
+			extra = 2;
+		} else if ((c & 0xF8) == 0xF0) {
+			cp = c & 0x07;
+			extra = 3;
+		} else {
+			errors = true;
+			out.push_back(0xFFFD);
+			++i;
+			continue;
+		}
+		bool bad = false;
+		for (int k = 1; k <= extra; ++k) {
+			if (i + k >= s.size()) {
+				bad = true;
+				break;
+			}
+			unsigned char cc = static_cast<unsigned char>(s[i + k]);
+			if ((cc & 0xC0) != 0x80) {
+				bad = true;
+				break;
+			}
+			cp = (cp << 6) | (cc & 0x3F);
+		}
+		if (bad) {
+			errors = true;
+			out.push_back(0xFFFD);
+			++i;
+			continue;
+		}
+		out.push_back(cp);
+		i += extra + 1;
+	}
+	if (had_errors)
+		*had_errors = errors;
+	return out;
+}
+
+std::string utf32_to_utf8(std::u32string_view s) {
+	std::string out;
+	out.reserve(s.size());
+	for (char32_t cp : s) {
+		if (cp < 0x80) {
+			out.push_back(static_cast<char>(cp));
+		} else if (cp < 0x800) {
+			out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+			out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+		} else if (cp < 0x10000) {
+			out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+			out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+			out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+		} else {
+			out.push_back(static_cast<char>(0xF0 | ((cp >> 18) & 0x07)));
+			out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+			out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+			out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+		}
+	}
+	return out;
+}
+
+std::u32string latin1_to_utf32(std::string_view s) {
+	std::u32string out;
+	out.reserve(s.size());
+	for (char c : s)
+		out.push_back(static_cast<unsigned char>(c));
+	return out;
+}
+
+const NameEntry *intern(std::string_view utf8) {
+	if (utf8.empty())
+		return nullptr;
+	static std::mutex mutex;
+	static auto *table = new std::unordered_map<std::string, std::unique_ptr<NameEntry>>(); // lives to exit
+	std::lock_guard lock(mutex);
+	auto it = table->find(std::string(utf8));
+	if (it != table->end())
+		return it->second.get();
+	auto entry = std::make_unique<NameEntry>(NameEntry{std::string(utf8), utf8_to_utf32(utf8)});
+	const NameEntry *e = entry.get();
+	table->emplace(std::string(utf8), std::move(entry));
+	return e;
+}
+
+static StringData *&string_slot(void *p) { return *static_cast<StringData **>(p); }
+static StringData *string_ptr(const void *p) {
+	StringData *d;
+	std::memcpy(&d, p, sizeof d);
+	return d;
+}
+
+void string_init(void *p, std::u32string text) {
+	string_slot(p) = text.empty() ? nullptr : new StringData{std::move(text)};
+}
+void string_copy(void *dst, const void *src) {
+	StringData *s = string_ptr(src);
+	string_slot(dst) = s ? new StringData{s->text} : nullptr;
+}
+void string_destroy(void *p) {
+	delete string_slot(p);
+	string_slot(p) = nullptr;
+}
+const std::u32string &string_text(const void *p) {
+	static const std::u32string empty;
+	StringData *s = string_ptr(p);
+	return s ? s->text : empty;
+}
+std::string string_utf8(const void *p) { return utf32_to_utf8(string_text(p)); }
+
+void name_init(void *p, std::string_view utf8) { *static_cast<const NameEntry **>(p) = intern(utf8); }
+const NameEntry *name_entry(const void *p) {
+	const NameEntry *e;
+	std::memcpy(&e, p, sizeof e);
+	return e;
+}
+std::string name_utf8(const void *p) {
+	const NameEntry *e = name_entry(p);
+	return e ? e->utf8 : std::string();
+}
+
+void node_path_init(void *p, std::string path) {
+	*static_cast<NodePathData **>(p) = path.empty() ? nullptr : new NodePathData{std::move(path)};
+}
+void node_path_copy(void *dst, const void *src) {
+	const NodePathData *s = *static_cast<NodePathData *const *>(src);
+	*static_cast<NodePathData **>(dst) = s ? new NodePathData{s->path} : nullptr;
+}
+void node_path_destroy(void *p) {
+	delete *static_cast<NodePathData **>(p);
+	*static_cast<NodePathData **>(p) = nullptr;
+}
+std::string node_path_text(const void *p) {
+	const NodePathData *s = *static_cast<NodePathData *const *>(p);
+	return s ? s->path : std::string();
+}
+
+} // namespace standin::rt
