@@ -129,6 +129,7 @@ VariantType Value::type() const {
 		else if constexpr (std::is_same_v<T, PackedStringArray>) return VariantType::PackedStringArray;
 		else if constexpr (std::is_same_v<T, PackedVector2Array>) return VariantType::PackedVector2Array;
 		else if constexpr (std::is_same_v<T, PackedColorArray>) return VariantType::PackedColorArray;
+		else if constexpr (std::is_same_v<T, Opaque>) return x.type;
 		else return VariantType::Nil;
 	}, v);
 }
@@ -175,6 +176,8 @@ std::string Value::to_string() const {
 			for (size_t i = 0; i < x.items.size(); ++i)
 				s += (i ? ", " : "") + x.items[i].first.to_string() + ": " + x.items[i].second.to_string();
 			return s + " }";
+		} else if constexpr (std::is_same_v<T, Opaque>) {
+			return std::string("<") + variant_type_name(x.type) + ">";
 		} else {
 			std::string s = "[";
 			for (size_t i = 0; i < x.items.size(); ++i)

@@ -1,6 +1,8 @@
 #include "variant.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -61,14 +63,16 @@ size_t type_size(VT t) {
 	}
 }
 
-bool type_supported(VT t) {
-	switch (t) {
-	case VT::Transform2D: case VT::Aabb: case VT::Basis: case VT::Transform3D: case VT::Projection:
-	case VT::Max:
-		return false;
-	default:
-		return static_cast<uint32_t>(t) < static_cast<uint32_t>(VT::Max);
-	}
+bool type_supported(VT t) { return static_cast<uint32_t>(t) < static_cast<uint32_t>(VT::Max); }
+
+// Types larger than a Variant's 16 bytes live on the heap, the Variant holding a pointer.
+static bool heap_in_variant(VT t) {
+	return t == VT::Transform2D || t == VT::Aabb || t == VT::Basis || t == VT::Transform3D || t == VT::Projection;
+}
+
+// Plain types without a field-wise Value: carried as Opaque bytes.
+static bool opaque_pod(VT t) {
+	return t == VT::Vector3i || t == VT::Vector4 || t == VT::Vector4i || t == VT::Plane || t == VT::Quaternion || heap_in_variant(t);
 }
 
 template <class T> static void packed_copy(void *dst, const void *src) {
@@ -96,8 +100,23 @@ void type_init_default(VT t, void *p) {
 	case VT::Array: *static_cast<ArrayData **>(p) = new ArrayData(); break;
 	case VT::Dictionary: *static_cast<DictData **>(p) = new DictData(); break;
 	case VT::Color: { Color c{0, 0, 0, 1}; std::memcpy(p, &c, sizeof c); break; }
+	case VT::Quaternion: { float q[4] = {0, 0, 0, 1}; std::memcpy(p, q, sizeof q); break; }
+	case VT::Transform2D: { float m[6] = {1, 0, 0, 1, 0, 0}; std::memcpy(p, m, sizeof m); break; }
+	case VT::Basis: case VT::Transform3D: { float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; std::memcpy(p, m, sizeof m); break; }
+	case VT::Projection: { float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; std::memcpy(p, m, sizeof m); break; }
 	default: break;
 	}
+}
+
+static void *heap_ptr(const void *slot_data) {
+	void *h;
+	std::memcpy(&h, slot_data, sizeof h);
+	return h;
+}
+static void heap_store(void *slot_data, VT t, const void *storage) {
+	void *h = std::malloc(type_size(t));
+	std::memcpy(h, storage, type_size(t));
+	std::memcpy(slot_data, &h, sizeof h);
 }
 
 void type_copy(VT t, void *dst, const void *src) {
@@ -162,13 +181,17 @@ void slot_copy(void *dst, const void *src) {
 	d->type = s->type;
 	if (s->vtype() == VT::Object)
 		std::memcpy(d->data, s->data, 16);
+	else if (heap_in_variant(s->vtype()))
+		heap_store(d->data, s->vtype(), heap_ptr(s->data));
 	else
 		type_copy(s->vtype(), d->data, s->data);
 }
 
 void slot_destroy(void *slot) {
 	VariantSlot *s = as_slot(slot);
-	if (s->vtype() != VT::Object)
+	if (heap_in_variant(s->vtype()))
+		std::free(heap_ptr(s->data));
+	else if (s->vtype() != VT::Object)
 		type_destroy(s->vtype(), s->data);
 	std::memset(slot, 0, sizeof(VariantSlot));
 }
@@ -185,7 +208,9 @@ void slot_from_type(void *slot, VT t, const void *storage) {
 		if (!o) s->type = static_cast<uint32_t>(VT::Object);
 		return;
 	}
-	if (t != VT::Nil)
+	if (heap_in_variant(t))
+		heap_store(s->data, t, storage);
+	else if (t != VT::Nil)
 		type_copy(t, s->data, storage);
 }
 
@@ -195,6 +220,8 @@ void type_from_slot(VT t, void *storage, const void *slot) {
 		if (t == VT::Object) {
 			Object *o = live_object_by_id(slot_object_id(s));
 			std::memcpy(storage, &o, 8);
+		} else if (heap_in_variant(t)) {
+			std::memcpy(storage, heap_ptr(s->data), type_size(t));
 		} else {
 			type_copy(t, storage, s->data);
 		}
@@ -216,6 +243,31 @@ template <class T, class Store> static void write_packed(void *p, const std::vec
 void value_to_type(const Value &v, VT t, void *p) {
 	if (v.type() != t) {
 		type_init_default(t, p);
+		return;
+	}
+	if (v.is<Opaque>()) {
+		const auto &bytes = v.as<Opaque>().bytes;
+		if (t == VT::PackedVector3Array || t == VT::PackedVector4Array) {
+			auto *s = static_cast<PackedStorage<unsigned char> *>(p);
+			s->unused = 0;
+			s->vec = nullptr;
+			if (!bytes.empty()) {
+				// Stored as a vector of the element type; build it through bytes of that size.
+				size_t n = t == VT::PackedVector3Array ? 12 : 16;
+				if (t == VT::PackedVector3Array) {
+					auto *vec = new std::vector<Vector3>(bytes.size() / n);
+					std::memcpy(vec->data(), bytes.data(), vec->size() * n);
+					static_cast<PackedStorage<Vector3> *>(p)->vec = vec;
+				} else {
+					auto *vec = new std::vector<Color>(bytes.size() / n);
+					std::memcpy(vec->data(), bytes.data(), vec->size() * n);
+					static_cast<PackedStorage<Color> *>(p)->vec = vec;
+				}
+			}
+			return;
+		}
+		type_init_default(t, p);
+		std::memcpy(p, bytes.data(), std::min(bytes.size(), type_size(t)));
 		return;
 	}
 	switch (t) {
@@ -340,6 +392,20 @@ Value type_to_value(VT t, const void *p) {
 	case VT::PackedFloat64Array: return Value(read_packed<PackedFloat64Array, double>(p));
 	case VT::PackedVector2Array: return Value(read_packed<PackedVector2Array, Vector2>(p));
 	case VT::PackedColorArray: return Value(read_packed<PackedColorArray, Color>(p));
+	case VT::PackedVector3Array: case VT::PackedVector4Array: {
+		Opaque o{t, {}};
+		size_t n = t == VT::PackedVector3Array ? 12 : 16;
+		auto *s = static_cast<const PackedStorage<unsigned char> *>(p);
+		if (s->vec) {
+			size_t count = t == VT::PackedVector3Array ? static_cast<const PackedStorage<Vector3> *>(p)->vec->size()
+													   : static_cast<const PackedStorage<Color> *>(p)->vec->size();
+			const void *data = t == VT::PackedVector3Array ? static_cast<const void *>(static_cast<const PackedStorage<Vector3> *>(p)->vec->data())
+														   : static_cast<const void *>(static_cast<const PackedStorage<Color> *>(p)->vec->data());
+			o.bytes.resize(count * n);
+			std::memcpy(o.bytes.data(), data, o.bytes.size());
+		}
+		return Value(std::move(o));
+	}
 	case VT::PackedStringArray: {
 		PackedStringArray out;
 		auto *s = static_cast<const PackedStorage<StringCell> *>(p);
@@ -348,7 +414,13 @@ Value type_to_value(VT t, const void *p) {
 				out.items.push_back(string_utf8(&c.p));
 		return Value(std::move(out));
 	}
-	default: return Value();
+	default:
+		if (opaque_pod(t)) {
+			Opaque o{t, std::vector<uint8_t>(type_size(t))};
+			std::memcpy(o.bytes.data(), p, type_size(t));
+			return Value(std::move(o));
+		}
+		return Value();
 	}
 }
 
@@ -363,6 +435,12 @@ void value_to_slot(const Value &v, void *slot) {
 		std::memcpy(s->data + 8, &id, 8);
 		return;
 	}
+	if (heap_in_variant(v.type())) {
+		alignas(8) unsigned char tmp[64];
+		value_to_type(v, v.type(), tmp);
+		heap_store(s->data, v.type(), tmp);
+		return;
+	}
 	value_to_type(v, v.type(), s->data);
 }
 
@@ -372,6 +450,8 @@ Value slot_to_value(const void *slot) {
 		Object *o = live_object_by_id(slot_object_id(s));
 		return Value(ObjectRef{o ? o->id : 0});
 	}
+	if (heap_in_variant(s->vtype()))
+		return type_to_value(s->vtype(), heap_ptr(s->data));
 	return type_to_value(s->vtype(), s->data);
 }
 
@@ -419,7 +499,7 @@ bool can_convert(VT from, VT to) {
 		return true;
 	switch (to) {
 	case VT::Bool: case VT::Int: case VT::Float: return from == VT::String || from == VT::Bool || from == VT::Int || from == VT::Float;
-	case VT::String: return from != VT::Object || true; // everything has a text form
+	case VT::String: return true; // everything has a text form
 	case VT::Callable: case VT::Signal: return from == VT::Nil;
 	default: return false;
 	}
@@ -453,7 +533,14 @@ Value default_value(VT t) {
 	case VT::PackedStringArray: return Value(PackedStringArray{});
 	case VT::PackedVector2Array: return Value(PackedVector2Array{});
 	case VT::PackedColorArray: return Value(PackedColorArray{});
-	default: return Value();
+	case VT::PackedVector3Array: case VT::PackedVector4Array: return Value(Opaque{t, {}});
+	default:
+		if (opaque_pod(t)) {
+			alignas(8) unsigned char tmp[64];
+			type_init_default(t, tmp);
+			return type_to_value(t, tmp);
+		}
+		return Value();
 	}
 }
 
@@ -475,15 +562,16 @@ bool booleanize(const Value &v) {
 	}
 }
 
+template <class T> struct IsPacked : std::false_type {};
+template <class T, int N> struct IsPacked<Packed<T, N>> : std::true_type {};
+
 static Array array_of(const Value &v) {
 	Array a;
 	std::visit([&](const auto &x) {
 		using T = std::decay_t<decltype(x)>;
-		if constexpr (requires { x.items; typename T::value_type; }) {
-		} else if constexpr (requires { x.items.begin(); } && !std::is_same_v<T, Array> && !std::is_same_v<T, Dictionary>) {
+		if constexpr (IsPacked<T>::value)
 			for (const auto &e : x.items)
 				a.items.push_back(Value(e));
-		}
 	}, v.v);
 	return a;
 }

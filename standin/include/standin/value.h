@@ -120,12 +120,20 @@ struct Nil {
 	bool operator==(const Nil &) const = default;
 };
 
+// A builtin the stand-in does not model by field (Transform2D, Basis, Projection,
+// Vector4, PackedVector3Array ...): its type and the bytes of its float_64 storage.
+struct Opaque {
+	VariantType type = VariantType::Nil;
+	std::vector<uint8_t> bytes;
+	bool operator==(const Opaque &) const = default;
+};
+
 // Strings are UTF-8 std::string; the engine side holds UTF-32 like the engine's String.
 using ValueStorage = std::variant<Nil, bool, int64_t, double, std::string, Vector2, Vector2i,
 		Rect2, Rect2i, Vector3, Color, StringName, NodePath, Rid, ObjectRef, Callable, Signal,
 		Dictionary, Array, PackedByteArray, PackedInt32Array, PackedInt64Array,
 		PackedFloat32Array, PackedFloat64Array, PackedStringArray, PackedVector2Array,
-		PackedColorArray>;
+		PackedColorArray, Opaque>;
 
 struct Value {
 	ValueStorage v;
