@@ -193,6 +193,12 @@ Engine::~Engine() {
 	set_current_engine(nullptr);
 }
 
+GDExtensionInterfaceFunctionPtr Engine::proc_address(const char *name) const {
+	set_current_engine(impl_.get());
+	return get_proc_address(name);
+}
+void *Engine::library_token() { return impl_->library_token(); }
+
 const EngineConfig &Engine::config() const { return impl_->cfg; }
 bool Engine::load(const std::filesystem::path &p) { return impl_->load(p); }
 const std::string &Engine::load_error() const { return impl_->load_error; }

@@ -105,10 +105,6 @@ void EngineImpl::register_engine_methods() {
 				return Value(true);
 		return Value(c.engine.find_engine_method(c.self->engine_class, m) != nullptr);
 	});
-	def("Object", "free", [](EngineCall &c) {
-		c.engine.destroy(c.self);
-		return Value();
-	});
 	def("RefCounted", "init_ref", [](EngineCall &c) { return Value(++c.self->refcount > 0); });
 	def("RefCounted", "reference", [](EngineCall &c) { return Value(++c.self->refcount > 0); });
 	def("RefCounted", "unreference", [](EngineCall &c) { return Value(--c.self->refcount <= 0); });
@@ -150,7 +146,7 @@ void EngineImpl::register_engine_methods() {
 		}
 		return Value();
 	});
-	def("Node", "is_queued_for_deletion", [](EngineCall &c) { return Value(c.self->queued_free); });
+	def("Object", "is_queued_for_deletion", [](EngineCall &c) { return Value(c.self->queued_free); });
 	def("Node", "set_process", [](EngineCall &c) {
 		c.self->process = c.args[0].as_bool();
 		return Value();

@@ -171,6 +171,11 @@ public:
 	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;
 	Rid canvas_item_of(ObjectId canvas_item_node) const;
 
+	// The interface lookup the engine hands to the entry function, and the library
+	// handle it passes; tests use them to act as an extension would.
+	GDExtensionInterfaceFunctionPtr proc_address(const char *name) const;
+	void *library_token();
+
 	EngineImpl &impl() { return *impl_; }
 
 private:

@@ -1,0 +1,159 @@
+// Loading a library through its .gdextension file and running the levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "probe_fixture.h"
+#include "standin/gdextension_file.h"
+
+namespace standin {
+namespace {
+
+using test::ProbeProject;
+
+EngineConfig config(const ProbeProject &p, bool editor = false) {
+	EngineConfig c;
+	c.echo_log = false;
+	c.editor = editor;
+	c.project_dir = p.dir();
+	return c;
+}
+
+std::vector<std::string> level_events(const Engine &e) {
+	std::vector<std::string> out;
+	for (const std::string &t : e.trace())
+		if (t.starts_with("initialize ") || t.starts_with("deinitialize "))
+			out.push_back(t);
+	return out;
+}
+
+TEST(GdextensionFile, LibraryChosenByFeatureTags) {
+	const char *text = "[configuration]\nentry_symbol = \"x_init\"\n\n[libraries]\n"
+					   "macos.debug = \"res://mac.dylib\"\n"
+					   "linux.x86_64.editor = \"res://editor.so\"\n"
+					   "linux.x86_64 = \"res://game.so\"\n";
+	auto f = parse_gdextension(text);
+	ASSERT_TRUE(f);
+	EXPECT_EQ(f->get("configuration", "entry_symbol"), "x_init");
+	EngineConfig game, editor;
+	editor.editor = true;
+	EXPECT_EQ(f->library_for(platform_features(game)), "res://game.so");
+	EXPECT_EQ(f->library_for(platform_features(editor)), "res://editor.so"); // first match in file order
+	EXPECT_FALSE(f->library_for({"macos"}).has_value());
+}
+
+TEST(GdextensionFile, MalformedTextIsRejected) {
+	for (const char *bad : {"", "entry_symbol = \"x\"\n", "[configuration\nentry_symbol = \"x\"\n", "[configuration]\njust text\n"})
+		EXPECT_FALSE(parse_gdextension(bad).has_value()) << bad;
+	auto f = parse_gdextension("; comment\n[configuration]\n  entry_symbol=\"a\"  \n");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(f->get("configuration", "entry_symbol"), "a");
+	EXPECT_FALSE(f->get("libraries", "linux.x86_64").has_value());
+}
+
+TEST(Loader, SceneMinimumStartsAtSceneAndDeinitialisesDownToCore) {
+	ProbeProject p;
+	Engine e(config(p));
+	ASSERT_TRUE(e.load(p.file())) << e.load_error();
+	EXPECT_EQ(e.minimum_level(), GDEXTENSION_INITIALIZATION_SCENE);
+	e.initialize();
+	e.initialize(); // idempotent
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2"}));
+	ASSERT_NE(e.find_class("Probe"), nullptr);
+	e.deinitialize();
+	e.deinitialize();
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2", "deinitialize 2", "deinitialize 1", "deinitialize 0"}));
+	EXPECT_EQ(e.find_class("Probe"), nullptr);
+}
+
+TEST(Loader, InitFromCoreCallsEveryLevel) {
+	ProbeProject p;
+	EngineConfig c = config(p);
+	c.init_from_core = true;
+	Engine e(c);
+	ASSERT_TRUE(e.load(p.file()));
+	e.initialize();
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 0", "initialize 1", "initialize 2"}));
+}
+
+TEST(Loader, CoreMinimumGetsCoreFirst) {
+	ProbeProject p("probe_init_core");
+	Engine e(config(p));
+	ASSERT_TRUE(e.load(p.file()));
+	e.initialize();
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 0", "initialize 1", "initialize 2"}));
+}
+
+TEST(Loader, EditorModeAddsTheEditorLevelAndPlugins) {
+	ProbeProject p;
+	Engine e(config(p, true));
+	ASSERT_TRUE(e.load(p.file()));
+	e.initialize();
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2", "initialize 3"}));
+	EXPECT_EQ(e.editor_plugins(), std::vector<std::string>{"ProbePlugin"});
+	e.deinitialize();
+	EXPECT_TRUE(e.editor_plugins().empty());
+	auto &t = e.trace();
+	auto at = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) - t.begin(); };
+	EXPECT_LT(at("deinitialize 3"), at("editor_remove_plugin ProbePlugin"));
+	EXPECT_LT(at("editor_remove_plugin ProbePlugin"), at("unregister_class ProbePlugin"));
+	EXPECT_LT(at("unregister_class ProbePlugin"), at("deinitialize 2"));
+}
+
+TEST(Loader, RefusalsAndFailures) {
+	{
+		ProbeProject p("probe_init_fail");
+		Engine e(config(p));
+		EXPECT_FALSE(e.load(p.file()));
+		EXPECT_NE(e.load_error().find("returned an error"), std::string::npos);
+		e.initialize();
+		EXPECT_FALSE(e.is_initialized());
+	}
+	{
+		ProbeProject p("no_such_symbol");
+		Engine e(config(p));
+		EXPECT_FALSE(e.load(p.file()));
+		EXPECT_NE(e.load_error().find("no_such_symbol"), std::string::npos);
+	}
+	{
+		ProbeProject p("probe_init", "", "macos = \"res://addons/probe/bin/libprobe.dylib\"\n");
+		Engine e(config(p));
+		EXPECT_FALSE(e.load(p.file()));
+		EXPECT_NE(e.load_error().find("no library"), std::string::npos);
+	}
+	{
+		ProbeProject p;
+		EngineConfig c = config(p);
+		c.minor = 6; // older than compatibility_minimum 4.7
+		Engine e(c);
+		EXPECT_FALSE(e.load(p.file()));
+		EXPECT_NE(e.load_error().find("4.7"), std::string::npos);
+	}
+}
+
+TEST(Loader, ResPathsResolveAgainstTheProjectFoundAboveAddons) {
+	ProbeProject p;
+	EngineConfig c;
+	c.echo_log = false; // no project_dir: found from the add-on's place
+	Engine e(c);
+	ASSERT_TRUE(e.load(p.file())) << e.load_error();
+	EXPECT_EQ(std::filesystem::canonical(e.config().project_dir), std::filesystem::canonical(p.dir()));
+}
+
+TEST(Loader, RegistrationIsTracedInOrder) {
+	ProbeProject p;
+	Engine e(config(p));
+	ASSERT_TRUE(e.load(p.file()));
+	e.initialize();
+	auto &t = e.trace();
+	auto at = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) - t.begin(); };
+	ASSERT_LT(at("register_class Probe"), (long)t.size());
+	EXPECT_LT(at("initialize 2"), at("register_class Probe"));
+	EXPECT_LT(at("register_class Probe"), at("register_method Probe::get_value"));
+	EXPECT_LT(at("register_method Probe::set_value"), at("register_property Probe::value"));
+	EXPECT_EQ(at("register_property Probe::broken"), (long)t.size()); // refused: no such setter
+	EXPECT_FALSE(e.log().empty());
+}
+
+} // namespace
+} // namespace standin
