@@ -36,7 +36,8 @@ std::vector<Value> values_of(const GDExtensionConstVariantPtr *args, GDExtension
 void set_error(GDExtensionCallError *e, const CallError &c) {
 	if (!e)
 		return;
-	e->error = static_cast<GDExtensionCallErrorType>(c.error);
+	int32_t code = c.error; // may lie outside the enum's values (1337): stored as the integer
+	std::memcpy(&e->error, &code, sizeof code);
 	e->argument = c.argument;
 	e->expected = c.expected;
 }

@@ -56,6 +56,15 @@ struct PtrValue {
 	}
 };
 
+// The error code is read as the 32-bit integer it is: extensions report codes outside
+// GDExtensionCallErrorType (such as 1337), which the enum type cannot hold.
+CallError call_error_of(const GDExtensionCallError &e) {
+	static_assert(sizeof(e.error) == sizeof(int32_t));
+	int32_t code;
+	std::memcpy(&code, &e.error, sizeof code);
+	return CallError{code, e.argument, e.expected};
+}
+
 TypeRef type_of_property(const PropertyInfo &p) {
 	TypeRef t;
 	t.vt = p.type;
@@ -268,7 +277,7 @@ Value EngineImpl::call_extension_method(Object *o, const ExtensionMethod &m, con
 		return Value();
 	}
 	m.call_func(m.userdata, o->instance, ptrs.data(), static_cast<GDExtensionInt>(args.size()), &ret, &e);
-	err = CallError{static_cast<int>(e.error), e.argument, e.expected};
+	err = call_error_of(e);
 	return slot_to_value(&ret);
 }
 
@@ -371,7 +380,7 @@ Value EngineImpl::call_callable(const Callable &c, std::vector<Value> args, Call
 		GDExtensionCallError e{GDEXTENSION_CALL_OK, 0, 0};
 		auto keep = c.data; // the call may drop the last other reference
 		d->custom.call_func(d->custom.callable_userdata, ptrs.data(), static_cast<GDExtensionInt>(args.size()), &ret, &e);
-		err = CallError{static_cast<int>(e.error), e.argument, e.expected};
+		err = call_error_of(e);
 		return slot_to_value(&ret);
 	}
 	case CallableData::Kind::Method: {
