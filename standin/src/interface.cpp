@@ -615,6 +615,11 @@ void object_method_bind_ptrcall(GDExtensionMethodBindPtr mb, GDExtensionObjectPt
 		E().engine_error("ptrcall of " + bind->cls + "::" + bind->name + " on a null or freed object");
 		return;
 	}
+	if (bind->sig.is_vararg) {
+		// Vararg methods have only the Variant call (object_method_bind_call).
+		E().engine_error("ptrcall of the vararg method " + bind->cls + "::" + bind->name + " is not supported");
+		return;
+	}
 	std::vector<Value> a;
 	for (size_t i = 0; i < bind->sig.args.size(); ++i)
 		a.push_back(arg_from_ptr(bind->sig.args[i], args[i]));

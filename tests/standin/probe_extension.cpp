@@ -139,7 +139,7 @@ GDExtensionClassCallVirtual probe_get_virtual(void *, GDExtensionConstStringName
 
 // --- Probe methods -----------------------------------------------------------------------
 
-enum MethodId { GET_VALUE, SET_VALUE, GET_FLAG, SET_FLAG, RECORD, EVENTS, CLEAR };
+enum MethodId { GET_VALUE, SET_VALUE, GET_FLAG, SET_FLAG, RECORD, EVENTS, CLEAR, FAIL };
 
 void write_int_variant(GDExtensionVariantPtr r, int64_t v) {
 	api.from_type(GDEXTENSION_VARIANT_TYPE_INT)(r, &v);
@@ -163,6 +163,12 @@ void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionCo
 		return;
 	}
 	err->error = GDEXTENSION_CALL_OK;
+	if (id == FAIL) {
+		// A code of the extension's own, outside the enum: written as the integer it is.
+		int32_t code = 1337;
+		std::memcpy(&err->error, &code, sizeof code);
+		return;
+	}
 	switch (id) {
 	case GET_VALUE:
 		write_int_variant(r, p->value);
@@ -201,6 +207,8 @@ void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionCo
 	case CLEAR:
 		events.clear();
 		break;
+	case FAIL:
+		break;
 	}
 }
 
@@ -230,6 +238,8 @@ void method_ptrcall(void *ud, GDExtensionClassInstancePtr inst, const GDExtensio
 	}
 	case CLEAR:
 		events.clear();
+		break;
+	case FAIL:
 		break;
 	}
 }
@@ -276,6 +286,7 @@ void register_probe() {
 	register_method("set_flag", SET_FLAG, false, GDEXTENSION_VARIANT_TYPE_BOOL, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
 	register_method("record", RECORD, false, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
 	register_method("events", EVENTS, true, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, kConst, 0);
+	register_method("fail", FAIL, true, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 0);
 	register_method("clear_events", CLEAR, false, GDEXTENSION_VARIANT_TYPE_NIL, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 0);
 
 	Name signal("fired"), value("value"), empty_name(""), hint_name("Low,High"), value_prop("value"), flag_prop("flag");
