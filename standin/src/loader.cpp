@@ -138,10 +138,11 @@ bool EngineImpl::load(const std::filesystem::path &gdextension) {
 		load_error = "no entry_symbol in [configuration]";
 		return false;
 	}
-	if (auto min = file->get("configuration", "compatibility_minimum")) {
+	if (auto min = file->get("configuration", "compatibility_minimum"); min && cfg.honor_compatibility_minimum) {
 		std::array<uint32_t, 3> have{cfg.major, cfg.minor, cfg.patch};
 		if (have < version_of(*min)) {
 			load_error = "GDExtension only compatible with Godot version " + *min + " or later";
+			engine_error(load_error + ": " + gdextension.string());
 			return false;
 		}
 	}

@@ -128,6 +128,15 @@ TEST(Loader, RefusalsAndFailures) {
 		Engine e(c);
 		EXPECT_FALSE(e.load(p.file()));
 		EXPECT_NE(e.load_error().find("4.7"), std::string::npos);
+		EXPECT_EQ(std::count(e.trace().begin(), e.trace().end(), "entry probe_init"), 0); // never opened
+	}
+	{
+		ProbeProject p;
+		EngineConfig c = config(p);
+		c.minor = 6;
+		c.honor_compatibility_minimum = false; // the entry function decides
+		Engine e(c);
+		EXPECT_TRUE(e.load(p.file())) << e.load_error();
 	}
 }
 

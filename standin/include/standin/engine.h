@@ -24,6 +24,9 @@ struct EngineConfig {
 	bool feature_single = true;      // OS.has_feature("single")
 	bool feature_double = false;     // OS.has_feature("double")
 	bool init_from_core = false;     // call initialize for every level from Core, whatever the minimum
+	// Refuse a library whose compatibility_minimum is newer than the reported version, as
+	// the engine does; off lets a test reach the entry function with an older version.
+	bool honor_compatibility_minimum = true;
 	std::filesystem::path project_dir; // what res:// means; empty: the current directory
 	bool echo_log = true;            // mirror log lines to stderr
 };
