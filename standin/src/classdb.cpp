@@ -227,6 +227,13 @@ void editor_remove_plugin(GDExtensionConstStringNamePtr cls) {
 		return;
 	}
 	p.erase(it);
+	// The editor drops the plug-in's instance with it.
+	auto inst = E().plugin_instances.find(name);
+	if (inst != E().plugin_instances.end()) {
+		if (rt::Object *o = E().get(inst->second))
+			E().destroy(o);
+		E().plugin_instances.erase(inst);
+	}
 }
 
 void editor_help_load_xml_from_utf8_chars(const char *) { E().add_trace("editor_help_load_xml"); }

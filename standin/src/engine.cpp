@@ -213,6 +213,38 @@ bool Engine::class_exists(std::string_view name) const { return impl_->class_exi
 bool Engine::is_parent_class(std::string_view cls, std::string_view ancestor) const { return impl_->inherits(cls, ancestor); }
 std::vector<std::string> Engine::editor_plugins() const { return impl_->plugins; }
 
+std::vector<ObjectId> Engine::start_editor_plugins() {
+	EngineImpl &e = *impl_;
+	std::vector<ObjectId> out;
+	if (!e.cfg.editor || !e.root)
+		return out;
+	if (!e.editor_node) {
+		e.editor_node = e.new_object("Node");
+		e.editor_node->name = "EditorNode";
+		e.add_child(e.root, e.editor_node);
+	}
+	for (const std::string &name : std::vector<std::string>(e.plugins)) {
+		auto it = e.plugin_instances.find(name);
+		if (it != e.plugin_instances.end() && e.get(it->second)) {
+			out.push_back(it->second);
+			continue;
+		}
+		Object *o = e.construct(name);
+		if (!o)
+			continue;
+		e.plugin_instances[name] = o->id;
+		e.add_trace("editor_plugin_started " + name);
+		e.add_child(e.editor_node, o);
+		out.push_back(o->id);
+	}
+	return out;
+}
+
+ObjectId Engine::editor_plugin_instance(std::string_view cls) const {
+	auto it = impl_->plugin_instances.find(std::string(cls));
+	return it != impl_->plugin_instances.end() && impl_->get(it->second) ? it->second : 0;
+}
+
 const std::vector<std::string> &Engine::trace() const { return impl_->trace; }
 void Engine::clear_trace() { impl_->trace.clear(); }
 const std::vector<LogLine> &Engine::log() const { return impl_->log; }

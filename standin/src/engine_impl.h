@@ -90,6 +90,8 @@ public:
 	std::vector<std::string> class_order;
 	std::vector<std::unique_ptr<ExtensionClass>> retired; // unregistered; live objects may still point here
 	std::vector<std::string> plugins;
+	std::map<std::string, ObjectId> plugin_instances;
+	rt::Object *editor_node = nullptr;
 	void unregister_class(const std::string &name);
 	const ExtensionClass *ext_class(std::string_view name) const;
 	std::string parent_of_class(std::string_view name) const; // engine or extension

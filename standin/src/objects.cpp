@@ -164,6 +164,8 @@ void EngineImpl::destroy(Object *o) {
 		editor_settings_obj = nullptr;
 	if (base_control == o)
 		base_control = nullptr;
+	if (editor_node == o)
+		editor_node = nullptr;
 	if (root == o)
 		root = nullptr;
 	live.erase(o);

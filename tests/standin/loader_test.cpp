@@ -91,7 +91,14 @@ TEST(Loader, EditorModeAddsTheEditorLevelAndPlugins) {
 	e.initialize();
 	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2", "initialize 3"}));
 	EXPECT_EQ(e.editor_plugins(), std::vector<std::string>{"ProbePlugin"});
+	EXPECT_EQ(e.editor_plugin_instance("ProbePlugin"), 0u);
+	auto started = e.start_editor_plugins();
+	ASSERT_EQ(started.size(), 1u);
+	EXPECT_EQ(e.class_of(started[0]), "ProbePlugin");
+	EXPECT_TRUE(e.is_inside_tree(started[0]));
+	EXPECT_EQ(e.start_editor_plugins(), started); // once
 	e.deinitialize();
+	EXPECT_FALSE(e.is_alive(started[0]));
 	EXPECT_TRUE(e.editor_plugins().empty());
 	auto &t = e.trace();
 	auto at = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) - t.begin(); };

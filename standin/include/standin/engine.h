@@ -95,6 +95,11 @@ public:
 	bool class_exists(std::string_view name) const;     // engine or extension class
 	bool is_parent_class(std::string_view cls, std::string_view ancestor) const;
 	std::vector<std::string> editor_plugins() const;
+	// What the editor does at start-up: instantiates every added plug-in class that has no
+	// instance yet and adds it to the tree (under a plain "EditorNode" below the root).
+	// Returns the instances in plug-in order. editor_remove_plugin frees the instance.
+	std::vector<ObjectId> start_editor_plugins();
+	ObjectId editor_plugin_instance(std::string_view cls) const; // 0 when not started
 
 	// Ordered interface events: "initialize 2", "register_class Terminal",
 	// "register_method Terminal::get_font_size", "register_property Terminal::font_size",
