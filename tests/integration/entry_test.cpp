@@ -127,6 +127,9 @@ TEST(Entry, GetVirtualNeedsNameAndHashTogether) {
 TEST(Entry, OlderEngineIsRefusedWithBothVersions) {
 	standin::EngineConfig cfg = config();
 	cfg.minor = 6;
+	// An engine that honours compatibility_minimum never calls the entry function; the library
+	// still refuses an older one that does.
+	cfg.honor_compatibility_minimum = false;
 	standin::Engine engine(cfg);
 	EXPECT_FALSE(engine.load(CORVANE_ADDON_FILE));
 	const auto errors = error_texts(engine);

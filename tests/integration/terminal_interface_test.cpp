@@ -155,7 +155,7 @@ TEST_F(TerminalInterface, SettersStoreWhatTheyAreGiven) {
 		{ "set_scrollback", "get_scrollback", Value(int64_t(4294967295LL)) },
 		{ "set_scrollback", "get_scrollback", Value(0) },
 		{ "set_shell", "get_shell", Value("/usr/bin/fish -l 'quoted arg'") },
-		{ "set_working_directory", "get_working_directory", Value("res://sub dir/\xc3\xbcn\xc3\xafcode") },
+		{ "set_working_directory", "get_working_directory", Value("res://sub dir/\xc3\xbc" "n\xc3\xaf" "code") },
 		{ "set_ligatures", "get_ligatures", Value(false) },
 		{ "set_login_shell", "get_login_shell", Value(false) },
 		{ "set_run_in_editor", "get_run_in_editor", Value(true) },
