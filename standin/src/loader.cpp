@@ -230,6 +230,16 @@ void EngineImpl::free_all_objects() {
 	for (ObjectId id : rest)
 		if (Object *o = get(id))
 			destroy(o);
+	// The engine's own objects (singletons, the root, editor objects) outlive the
+	// library here; the instance bindings the library made on them are released now,
+	// while the library is still fully initialised.
+	for (auto &[id, o] : objects) {
+		auto bindings = std::move(o->bindings);
+		o->bindings.clear();
+		for (auto &[token, b] : bindings)
+			if (b.callbacks.free_callback)
+				b.callbacks.free_callback(token, o.get(), b.binding);
+	}
 }
 
 void EngineImpl::deinitialize() {

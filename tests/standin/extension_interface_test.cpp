@@ -62,6 +62,8 @@ TEST(ExtensionInterface, ClassNamesAndCasts) {
 struct BindingLog {
 	int created = 0, freed = 0;
 	void *freed_binding = nullptr;
+	const Engine *engine = nullptr; // when set: the trace length at the free
+	size_t trace_at_free = 0;
 };
 BindingLog binding_log;
 
@@ -71,6 +73,8 @@ void *binding_create(void *, void *) {
 }
 void binding_free(void *, void *, void *b) {
 	++binding_log.freed;
+	if (binding_log.engine)
+		binding_log.trace_at_free = binding_log.engine->trace().size();
 	binding_log.freed_binding = b;
 }
 
@@ -90,6 +94,27 @@ TEST(ExtensionInterface, InstanceBindingsAreMadeOnceAndFreedWithTheObject) {
 	e.free(id);
 	EXPECT_EQ(binding_log.freed, 1);
 	EXPECT_EQ(binding_log.freed_binding, &binding_log);
+}
+
+TEST(ExtensionInterface, BindingsOnEngineObjectsAreReleasedBeforeDeinitialisation) {
+	binding_log = {};
+	ProbeEngine pe;
+	Engine &e = pe.engine;
+	alignas(8) unsigned char n[8];
+	get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e, "string_name_new_with_utf8_chars")(n, "OS");
+	GDExtensionObjectPtr os = get<GDExtensionInterfaceGlobalGetSingleton>(e, "global_get_singleton")(n);
+	ASSERT_NE(os, nullptr);
+	GDExtensionInstanceBindingCallbacks cb{binding_create, binding_free, nullptr};
+	int token = 0;
+	get<GDExtensionInterfaceObjectGetInstanceBinding>(e, "object_get_instance_binding")(os, &token, &cb);
+	e.clear_trace();
+	binding_log.engine = &e;
+	e.deinitialize();
+	binding_log.engine = nullptr;
+	EXPECT_EQ(binding_log.freed, 1);
+	ASSERT_FALSE(e.trace().empty());
+	EXPECT_EQ(e.trace().front(), "deinitialize 2");
+	EXPECT_EQ(binding_log.trace_at_free, 0u); // before the first level was de-initialised
 }
 
 struct CustomState {

@@ -3,7 +3,9 @@
 // these values (the bytes the extension sees) lives in src/variant.*.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -141,9 +143,10 @@ struct Value {
 	Value() = default;
 	Value(Nil) {}
 	Value(bool b) : v(b) {}
-	Value(int i) : v(int64_t(i)) {}
-	Value(int64_t i) : v(i) {}
-	Value(uint32_t i) : v(int64_t(i)) {}
+	// Every integer is the engine's 64-bit int (an unsigned 64-bit value wraps, as in the engine).
+	template <std::integral I>
+		requires(!std::is_same_v<I, bool>)
+	Value(I i) : v(static_cast<int64_t>(i)) {}
 	Value(double d) : v(d) {}
 	Value(const char *s) : v(std::string(s)) {}
 	Value(std::string s) : v(std::move(s)) {}
