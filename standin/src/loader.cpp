@@ -269,6 +269,7 @@ void EngineImpl::unload() {
 		o->connections.clear();
 	}
 	messages.clear();
+	emissions.clear(); // their arguments may hold the library's custom callables
 	virtual_cache.clear();
 	if (dl) {
 		dlclose(dl);
