@@ -190,5 +190,7 @@ EngineImpl *current_engine();
 void set_current_engine(EngineImpl *e);
 
 GDExtensionInterfaceFunctionPtr get_proc_address(const char *name);
+// A builtin method for pointer calls by type, name and the data's hash; nullptr otherwise.
+GDExtensionPtrBuiltInMethod builtin_method(VariantType type, const std::string &name, int64_t hash);
 
 } // namespace standin

@@ -336,6 +336,10 @@ GDExtensionPtrDestructor variant_get_ptr_destructor(GDExtensionVariantType t) {
 	return valid_type(t) && has_destructor(VT(t)) ? table[t] : nullptr;
 }
 
+GDExtensionPtrBuiltInMethod variant_get_ptr_builtin_method(GDExtensionVariantType t, GDExtensionConstStringNamePtr m, GDExtensionInt hash) {
+	return valid_type(t) ? builtin_method(VT(t), name_utf8(m), hash) : nullptr;
+}
+
 // Builtin constructors by the data's indexes: arguments are read by the declared types.
 Value construct_value(VT t, const std::vector<Value> &a) {
 	auto f = [&](size_t i) { return static_cast<float>(a[i].is<double>() ? a[i].as_float() : double(a[i].as_int())); };
@@ -752,7 +756,7 @@ const std::unordered_map<std::string, GDExtensionInterfaceFunctionPtr> &table() 
 		F(variant_can_convert_strict); F(variant_stringify); F(variant_booleanize); F(variant_call);
 		F(variant_get_object_instance_id); F(variant_get_type_name); F(variant_hash); F(variant_hash_compare);
 		F(get_variant_from_type_constructor); F(get_variant_to_type_constructor);
-		F(variant_get_ptr_constructor); F(variant_get_ptr_destructor); F(variant_construct);
+		F(variant_get_ptr_constructor); F(variant_get_ptr_destructor); F(variant_construct); F(variant_get_ptr_builtin_method);
 		F(string_new_with_latin1_chars); F(string_new_with_utf8_chars); F(string_new_with_latin1_chars_and_len);
 		F(string_new_with_utf8_chars_and_len); F(string_new_with_utf8_chars_and_len2); F(string_new_with_utf32_chars);
 		F(string_new_with_utf32_chars_and_len); F(string_to_utf8_chars); F(string_to_latin1_chars); F(string_to_utf32_chars);

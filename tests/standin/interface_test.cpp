@@ -175,6 +175,47 @@ TEST(Interface, ConstructorsByTheDataIndexes) {
 	adestroy(a2);
 }
 
+TEST(Interface, BuiltinMethodsByTheDataHash) {
+	Engine e(quiet());
+	auto lookup = get<GDExtensionInterfaceVariantGetPtrBuiltinMethod>(e, "variant_get_ptr_builtin_method");
+	auto make_name = get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e, "string_name_new_with_utf8_chars");
+	alignas(8) unsigned char append[8], size[8], join[8];
+	make_name(append, "append");
+	make_name(size, "size");
+	make_name(join, "join");
+	EXPECT_EQ(lookup(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, append, 816187995), nullptr); // wrong hash
+	EXPECT_EQ(lookup(GDEXTENSION_VARIANT_TYPE_STRING, join, 3595973238), nullptr);               // not modelled
+	auto app = lookup(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, append, 816187996);
+	auto count = lookup(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, size, 3173160232);
+	ASSERT_NE(app, nullptr);
+	ASSERT_NE(count, nullptr);
+	alignas(8) unsigned char psa[16], text[8];
+	rt::type_init_default(VariantType::PackedStringArray, psa);
+	rt::value_to_type(Value("one"), VariantType::String, text);
+	uint8_t failed = 2;
+	const void *args[] = {text};
+	app(psa, args, &failed, 1);
+	app(psa, args, &failed, 1);
+	EXPECT_EQ(failed, 0);
+	int64_t n = -1;
+	count(psa, nullptr, &n, 0);
+	EXPECT_EQ(n, 2);
+	EXPECT_EQ(rt::type_to_value(VariantType::PackedStringArray, psa), Value(PackedStringArray{{"one", "one"}}));
+	rt::type_destroy(VariantType::String, text);
+	rt::type_destroy(VariantType::PackedStringArray, psa);
+	// Arrays are shared: appending through one copy shows in the other.
+	alignas(8) unsigned char arr[8], arr2[8], item[24];
+	rt::type_init_default(VariantType::Array, arr);
+	rt::type_copy(VariantType::Array, arr2, arr);
+	rt::value_to_slot(Value(int64_t(5)), item);
+	const void *aargs[] = {item};
+	lookup(GDEXTENSION_VARIANT_TYPE_ARRAY, append, 3316032543)(arr, aargs, nullptr, 1);
+	EXPECT_EQ(rt::type_to_value(VariantType::Array, arr2), Value(Array{{Value(int64_t(5))}}));
+	rt::slot_destroy(item);
+	rt::type_destroy(VariantType::Array, arr);
+	rt::type_destroy(VariantType::Array, arr2);
+}
+
 TEST(Interface, VariantCallOnCallablesBindsAndCalls) {
 	Engine e(quiet());
 	auto vcall = get<GDExtensionInterfaceVariantCall>(e, "variant_call");
