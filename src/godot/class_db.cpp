@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -239,6 +240,15 @@ void write_ptr_result(const Value &value, const ArgInfo &info, GDExtensionTypePt
 	}
 }
 
+// The failure code lies outside the engine's enum of call errors, so it is written as the
+// plain 32-bit integer the field holds rather than through the enum type.
+void set_call_error(GDExtensionCallError *r_error, int32_t code) {
+	static_assert(sizeof(r_error->error) == sizeof(int32_t));
+	std::memcpy(&r_error->error, &code, sizeof(code));
+	r_error->argument = 0;
+	r_error->expected = 0;
+}
+
 std::string count_reason(size_t expected, size_t given) {
 	return "function has " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") +
 			", but received " + std::to_string(given) + " argument" + (given == 1 ? "" : "s");
@@ -260,9 +270,7 @@ void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance, 
 	check_main_thread(method.name);
 	auto fail = [&](const std::string &reason) {
 		report_call_failure(binding.cls->name, method.name, reason);
-		r_error->error = static_cast<GDExtensionCallErrorType>(CALL_ERROR_FAILED);
-		r_error->argument = 0;
-		r_error->expected = 0;
+		set_call_error(r_error, CALL_ERROR_FAILED);
 	};
 	if (p_argument_count < 0 || static_cast<size_t>(p_argument_count) != method.args.size()) {
 		fail(count_reason(method.args.size(), static_cast<size_t>(std::max<GDExtensionInt>(p_argument_count, 0))));
@@ -287,9 +295,7 @@ void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance, 
 	Variant result = value_to_variant(outcome.value);
 	gdi().variant_destroy(r_return);
 	result.move_into_uninitialized(r_return);
-	r_error->error = GDEXTENSION_CALL_OK;
-	r_error->argument = 0;
-	r_error->expected = 0;
+	set_call_error(r_error, GDEXTENSION_CALL_OK);
 }
 
 void method_ptrcall(void *method_userdata, GDExtensionClassInstancePtr p_instance, const GDExtensionConstTypePtr *p_args,

@@ -54,6 +54,7 @@ EngineImpl::EngineImpl(EngineConfig config) : cfg(std::move(config)) {
 	root->ready = true;
 	if (cfg.editor) {
 		editor_settings_obj = new_object("EditorSettings");
+		editor_settings_obj->refcount = 1; // the editor's own reference
 		base_control = new_object("Panel");
 		base_control->name = "EditorBaseControl";
 		base_control->parent = root;
@@ -198,6 +199,7 @@ GDExtensionInterfaceFunctionPtr Engine::proc_address(const char *name) const {
 	return get_proc_address(name);
 }
 void *Engine::library_token() { return impl_->library_token(); }
+GDExtensionInterfaceGetProcAddress Engine::interface_lookup() { return &get_proc_address; }
 
 const EngineConfig &Engine::config() const { return impl_->cfg; }
 bool Engine::load(const std::filesystem::path &p) { return impl_->load(p); }

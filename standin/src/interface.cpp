@@ -594,6 +594,17 @@ Value arg_from_ptr(const TypeRef &t, const void *p) {
 	return type_to_value(t.vt, p);
 }
 
+// A method returning a reference-counted object writes a Ref<T> into the caller's buffer:
+// the caller owns that reference and gives it back with RefCounted.unreference.
+void take_ref_for_caller(ObjectId id) {
+	rt::Object *o = live_object_by_id(id);
+	if (!o)
+		return;
+	const ApiClass *c = api_class(o->engine_class);
+	if (c && c->refcounted)
+		++o->refcount;
+}
+
 // The return buffer of a ptrcall holds an initialised value of the return type, as in
 // the engine; it is replaced.
 void ret_to_ptr(const TypeRef &t, const Value &v, void *r) {
@@ -608,6 +619,8 @@ void ret_to_ptr(const TypeRef &t, const Value &v, void *r) {
 	if (t.vt != VT::Object)
 		type_destroy(t.vt, r);
 	value_to_type(c ? *c : default_value(t.vt), t.vt, r);
+	if (t.vt == VT::Object && c)
+		take_ref_for_caller(c->as<ObjectRef>().id);
 }
 
 void object_method_bind_ptrcall(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr inst, const GDExtensionConstTypePtr *args, GDExtensionTypePtr r) {

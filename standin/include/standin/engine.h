@@ -183,6 +183,9 @@ public:
 	// handle it passes; tests use them to act as an extension would.
 	GDExtensionInterfaceFunctionPtr proc_address(const char *name) const;
 	void *library_token();
+	// The same lookup as the plain function the engine hands over; it answers for the
+	// engine that exists at the time of the call.
+	static GDExtensionInterfaceGetProcAddress interface_lookup();
 
 	EngineImpl &impl() { return *impl_; }
 

@@ -1,0 +1,24 @@
+// The binding layer set up against a stand-in engine in this process, as the entry function
+// would set it up against the real engine.
+#pragma once
+
+#include <memory>
+
+#include "standin/engine.h"
+
+namespace corvane_test {
+
+class EngineBinding {
+public:
+	explicit EngineBinding(standin::EngineConfig config);
+	~EngineBinding();
+	EngineBinding(const EngineBinding &) = delete;
+	EngineBinding &operator=(const EngineBinding &) = delete;
+
+	standin::Engine &engine() { return *engine_; }
+
+private:
+	std::unique_ptr<standin::Engine> engine_;
+};
+
+} // namespace corvane_test
