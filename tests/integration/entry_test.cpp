@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "addon_fixture.h"
 
 namespace corvane_test {
@@ -189,6 +191,24 @@ TEST(Entry, ReloadAfterDeinitialisation) {
 		EXPECT_EQ(trace_count(*engine, "register_class Terminal"), 1);
 		EXPECT_THAT(error_texts(*engine), ::testing::IsEmpty());
 	}
+}
+
+} // namespace
+} // namespace corvane_test
+
+namespace corvane_test {
+namespace {
+
+TEST(EntryDeathTest, EngineAccessOffTheMainThreadIsFatal) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+			{
+				auto engine = load_addon();
+				const standin::ObjectId terminal = engine->instantiate("Terminal");
+				std::thread other([&] { engine->call(terminal, "get_font_size"); });
+				other.join();
+			},
+			"off the engine's main thread");
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// Shared and exclusive use of an instance: what a re-entrant call into a busy instance gets.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "godot/class_db.h"
+
+namespace {
+
+using godot::Instance;
+using godot::InstanceUse;
+using godot::Use;
+
+struct Probe : Instance {
+	Probe() : Instance(nullptr) {}
+};
+
+TEST(InstanceUse, WhoMayEnterWhile) {
+	struct Case {
+		const char *what;
+		std::optional<Use> outer;
+		Use inner;
+		bool allowed;
+	};
+	const Case cases[] = {
+		{ "shared on a free instance", std::nullopt, Use::Shared, true },
+		{ "exclusive on a free instance", std::nullopt, Use::Exclusive, true },
+		{ "shared beside shared", Use::Shared, Use::Shared, true },
+		{ "exclusive inside shared", Use::Shared, Use::Exclusive, false },
+		{ "shared inside exclusive", Use::Exclusive, Use::Shared, false },
+		{ "exclusive inside exclusive", Use::Exclusive, Use::Exclusive, false },
+		// Notifications arrive from inside engine calls that a body makes.
+		{ "notification inside exclusive", Use::Exclusive, Use::ExclusiveReentrant, true },
+		{ "notification inside shared", Use::Shared, Use::ExclusiveReentrant, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Probe probe;
+		std::optional<InstanceUse> outer;
+		if (c.outer) {
+			outer.emplace(probe, *c.outer);
+			ASSERT_TRUE(outer->ok());
+		}
+		InstanceUse inner(probe, c.inner);
+		EXPECT_EQ(inner.ok(), c.allowed);
+	}
+}
+
+TEST(InstanceUse, EndsWithItsScope) {
+	Probe probe;
+	{
+		InstanceUse body(probe, Use::Exclusive);
+		ASSERT_TRUE(body.ok());
+		{
+			InstanceUse refused(probe, Use::Shared);
+			EXPECT_FALSE(refused.ok());
+		}
+		{
+			InstanceUse nested(probe, Use::ExclusiveReentrant);
+			EXPECT_TRUE(nested.ok());
+		}
+		InstanceUse still_busy(probe, Use::Exclusive);
+		EXPECT_FALSE(still_busy.ok());
+	}
+	InstanceUse after(probe, Use::Exclusive);
+	EXPECT_TRUE(after.ok());
+	InstanceUse beside(probe, Use::Shared);
+	EXPECT_FALSE(beside.ok());
+}
+
+} // namespace
