@@ -205,6 +205,14 @@ const EngineConfig &Engine::config() const { return impl_->cfg; }
 bool Engine::load(const std::filesystem::path &p) { return impl_->load(p); }
 const std::string &Engine::load_error() const { return impl_->load_error; }
 void Engine::initialize() { impl_->initialize(); }
+void Engine::call_level_callback(bool initialize, int level) {
+	EngineImpl &e = *impl_;
+	if (!e.entered)
+		return;
+	e.add_trace(std::string(initialize ? "initialize " : "deinitialize ") + std::to_string(level));
+	auto callback = initialize ? e.init.initialize : e.init.deinitialize;
+	callback(e.init.userdata, static_cast<GDExtensionInitializationLevel>(level));
+}
 void Engine::deinitialize() { impl_->deinitialize(); }
 bool Engine::is_initialized() const { return impl_->initialized; }
 int Engine::minimum_level() const { return impl_->entered ? int(impl_->init.minimum_initialization_level) : -1; }

@@ -213,3 +213,28 @@ TEST(EntryDeathTest, EngineAccessOffTheMainThreadIsFatal) {
 
 } // namespace
 } // namespace corvane_test
+
+namespace corvane_test {
+namespace {
+
+TEST(Entry, UnknownLevelsWarnAndActAsScene) {
+	standin::Engine engine(config());
+	ASSERT_TRUE(engine.load(CORVANE_ADDON_FILE));
+	::testing::internal::CaptureStderr();
+	engine.call_level_callback(true, 5);
+	const std::string init_warning = ::testing::internal::GetCapturedStderr();
+	EXPECT_THAT(init_warning, HasSubstr("WARNING: unknown initialization level 5\n"));
+	EXPECT_EQ(trace_count(engine, "register_main_loop_callbacks"), 1);
+	EXPECT_EQ(trace_count(engine, "register_class Terminal"), 1);
+
+	::testing::internal::CaptureStderr();
+	engine.call_level_callback(false, 5);
+	const std::string deinit_warning = ::testing::internal::GetCapturedStderr();
+	EXPECT_THAT(deinit_warning, HasSubstr("WARNING: unknown initialization level 5\n"));
+	EXPECT_EQ(trace_count(engine, "unregister_class Terminal"), 1);
+	engine.call_level_callback(false, 0);
+	EXPECT_THAT(error_texts(engine), ::testing::IsEmpty());
+}
+
+} // namespace
+} // namespace corvane_test

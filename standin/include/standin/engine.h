@@ -87,6 +87,9 @@ public:
 	void initialize();
 	void deinitialize();
 	bool is_initialized() const;
+	// Calls the library's initialise or de-initialise callback with any level number, as an
+	// engine with more levels than 4.7 knows would; the stand-in's own state is not changed.
+	void call_level_callback(bool initialize, int level);
 	int minimum_level() const; // as the entry function filled it; -1 before
 
 	// Class database.
