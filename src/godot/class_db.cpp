@@ -106,6 +106,15 @@ std::optional<std::string> check_int_width(int64_t value, const ArgInfo &info) {
 	return "value " + std::to_string(value) + " does not fit " + range.what;
 }
 
+// Stores an integer argument that fits the declared width.
+std::optional<std::string> store_int(int64_t value, const ArgInfo &info, Value *r_value) {
+	if (auto error = check_int_width(value, info)) {
+		return error;
+	}
+	*r_value = value;
+	return std::nullopt;
+}
+
 std::string argument_reason(int index, const ArgInfo &info, const std::string &cause) {
 	return "argument " + std::to_string(index) + " (" + variant_type_name(info.type) + "): " + cause;
 }
@@ -116,14 +125,8 @@ std::optional<std::string> read_variant(const Variant &v, const ArgInfo &info, V
 		case GDEXTENSION_VARIANT_TYPE_BOOL:
 			*r_value = v.as_bool();
 			return std::nullopt;
-		case GDEXTENSION_VARIANT_TYPE_INT: {
-			const int64_t i = v.as_int();
-			if (auto error = check_int_width(i, info)) {
-				return error;
-			}
-			*r_value = i;
-			return std::nullopt;
-		}
+		case GDEXTENSION_VARIANT_TYPE_INT:
+			return store_int(v.as_int(), info, r_value);
 		case GDEXTENSION_VARIANT_TYPE_FLOAT:
 			*r_value = v.as_float();
 			return std::nullopt;
@@ -168,14 +171,8 @@ std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr arg, con
 		case GDEXTENSION_VARIANT_TYPE_BOOL:
 			*r_value = *static_cast<const GDExtensionBool *>(arg) != 0;
 			return std::nullopt;
-		case GDEXTENSION_VARIANT_TYPE_INT: {
-			const int64_t i = *static_cast<const int64_t *>(arg);
-			if (auto error = check_int_width(i, info)) {
-				return error;
-			}
-			*r_value = i;
-			return std::nullopt;
-		}
+		case GDEXTENSION_VARIANT_TYPE_INT:
+			return store_int(*static_cast<const int64_t *>(arg), info, r_value);
 		case GDEXTENSION_VARIANT_TYPE_FLOAT:
 			*r_value = *static_cast<const double *>(arg);
 			return std::nullopt;
