@@ -263,13 +263,8 @@ Value EngineImpl::call_extension_method(Object *o, const ExtensionMethod &m, con
 }
 
 Value EngineImpl::call_extension_method(Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err, const Value &initial) {
-	std::vector<VariantSlot> slots(args.size());
-	std::vector<const void *> ptrs;
-	for (size_t i = 0; i < args.size(); ++i) {
-		slot_destroy(&slots[i]);
-		value_to_slot(args[i], &slots[i]);
-		ptrs.push_back(&slots[i]);
-	}
+	SlotArguments packed(args);
+	const std::vector<const void *> &ptrs = packed.pointers;
 	VariantSlot ret;
 	slot_destroy(&ret);
 	value_to_slot(initial, &ret);
@@ -371,13 +366,8 @@ Value EngineImpl::call_callable(const Callable &c, std::vector<Value> args, Call
 		args.insert(args.end(), d->binds.begin(), d->binds.end());
 		return call_callable(Callable{d->inner}, std::move(args), err);
 	case CallableData::Kind::Custom: {
-		std::vector<VariantSlot> slots(args.size());
-		std::vector<const void *> ptrs;
-		for (size_t i = 0; i < args.size(); ++i) {
-			slot_destroy(&slots[i]);
-			value_to_slot(args[i], &slots[i]);
-			ptrs.push_back(&slots[i]);
-		}
+		SlotArguments packed(args);
+		const std::vector<const void *> &ptrs = packed.pointers;
 		VariantSlot ret;
 		GDExtensionCallError e{GDEXTENSION_CALL_OK, 0, 0};
 		auto keep = c.data; // the call may drop the last other reference

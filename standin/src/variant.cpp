@@ -677,4 +677,13 @@ std::optional<Value> convert(const Value &v, VT to) {
 	return std::nullopt;
 }
 
+SlotArguments::SlotArguments(const std::vector<Value> &args) : slots(args.size()) {
+	pointers.reserve(args.size());
+	for (size_t i = 0; i < args.size(); ++i) {
+		slot_destroy(&slots[i]);
+		value_to_slot(args[i], &slots[i]);
+		pointers.push_back(&slots[i]);
+	}
+}
+
 } // namespace standin::rt

@@ -28,6 +28,13 @@ struct alignas(8) VariantSlot {
 };
 static_assert(sizeof(VariantSlot) == 24);
 
+// Arguments as engine Variants, with the pointer array a call entry point takes.
+struct SlotArguments {
+	std::vector<VariantSlot> slots;
+	std::vector<const void *> pointers;
+	explicit SlotArguments(const std::vector<Value> &args);
+};
+
 // Arrays and dictionaries are shared by reference, as in the engine.
 struct ArrayData {
 	int refs = 1;
