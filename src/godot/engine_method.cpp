@@ -35,8 +35,8 @@ bool EngineMethod::ptrcall(GDExtensionObjectPtr object, std::initializer_list<GD
 	if (!usable() || !object) {
 		return false;
 	}
-	std::vector<GDExtensionConstTypePtr> list(args);
-	gdi().object_method_bind_ptrcall(bind_, object, list.data(), r_ret);
+	// The list's own storage is the argument array the engine reads.
+	gdi().object_method_bind_ptrcall(bind_, object, args.begin(), r_ret);
 	return true;
 }
 
