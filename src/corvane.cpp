@@ -36,12 +36,8 @@ void main_loop_frame() {}
 bool g_core_done = false;
 std::array<std::vector<const ClassDef *>, 4> g_loaded;
 
-bool has_feature(const char *tag) {
-	return godot::os_has_feature(tag);
-}
-
 bool engine_runs_as_editor() {
-	return godot::engine_is_editor_hint() && has_feature("editor");
+	return godot::engine_is_editor_hint() && godot::os_has_feature("editor");
 }
 
 const char *bool_text(bool value) {
@@ -51,8 +47,8 @@ const char *bool_text(bool value) {
 // The library is built for single precision: an engine of another build would pass floats of
 // another width through every call.
 bool check_precision() {
-	const bool single = has_feature("single");
-	const bool dbl = has_feature("double");
+	const bool single = godot::os_has_feature("single");
+	const bool dbl = godot::os_has_feature("double");
 	if (dbl && !single) {
 		CORVANE_LOG_ERROR("Godot runs with double precision, but this library was built for single precision");
 		return false;

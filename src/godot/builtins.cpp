@@ -94,10 +94,6 @@ std::string String::utf8() const {
 	return out;
 }
 
-bool String::is_empty() const {
-	return gdi().string_to_utf8_chars(ptr(), nullptr, 0) == 0;
-}
-
 StringName::StringName(std::string_view utf8) : Builtin(Uninitialized{}) {
 	gdi().string_name_new_with_utf8_chars_and_len(ptr(), utf8.data(), static_cast<GDExtensionInt>(utf8.size()));
 }

@@ -67,7 +67,6 @@ public:
 	String(const char *utf8) : String(std::string_view(utf8)) {}
 	explicit String(const StringName &name);
 	std::string utf8() const;
-	bool is_empty() const;
 };
 
 class StringName : public Builtin<GDEXTENSION_VARIANT_TYPE_STRING_NAME, 8> {
