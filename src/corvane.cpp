@@ -20,7 +20,6 @@ namespace {
 using godot::ClassDef;
 using godot::Level;
 
-
 // The engine keeps a pointer to this between the entry function and the de-initialisation
 // of the Core level.
 struct EntryRecord {

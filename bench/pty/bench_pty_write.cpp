@@ -195,8 +195,7 @@ int main(int argc, char **argv) {
 	const double pipe_rate = megabytes_per_second(total, pipe);
 	std::printf("bytes         %zu (%zu MiB in %zu KiB pieces)\n", total, total >> 20, CHUNK >> 10);
 	std::printf("pty write     %9.1f MB/s  (write_pty + flush_pending, non-blocking)\n", pty_rate);
-	std::printf("pty blocking  %9.1f MB/s  (plain blocking write to the master, for reference)\n",
-			pty_blocking_rate);
+	std::printf("pty blocking  %9.1f MB/s  (plain blocking write to the master, for reference)\n", pty_blocking_rate);
 	std::printf("pipe write    %9.1f MB/s  (blocking write to a pipe)\n", pipe_rate);
 	std::printf("ratio pty/pipe %8.3f\n", pty_rate / pipe_rate);
 	std::printf("ratio pty/pty blocking %8.3f\n", pty_rate / pty_blocking_rate);

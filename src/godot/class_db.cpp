@@ -141,7 +141,8 @@ std::optional<std::string> read_variant(const Variant &v, const ArgInfo &info, V
 
 } // namespace
 
-std::optional<std::string> convert_variant_argument(GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value) {
+std::optional<std::string> convert_variant_argument(
+		GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value) {
 	// Parameters declared as Variant take anything; their bodies test what they got.
 	if (info.type == GDEXTENSION_VARIANT_TYPE_NIL) {
 		*r_value = Variant::copy_of(arg);
@@ -188,7 +189,8 @@ std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr arg, con
 }
 
 void report_call_failure(const char *class_name, const char *method, const std::string &reason) {
-	log_error(std::string("function call failed: ") + class_name + "::" + method + "(): " + reason, method, __FILE__, __LINE__);
+	log_error(std::string("function call failed: ") + class_name + "::" + method + "(): " + reason, method, __FILE__,
+			__LINE__);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -247,8 +249,8 @@ void set_call_error(GDExtensionCallError *r_error, int32_t code) {
 }
 
 std::string count_reason(size_t expected, size_t given) {
-	return "function has " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") +
-			", but received " + std::to_string(given) + " argument" + (given == 1 ? "" : "s");
+	return "function has " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") + ", but received " +
+			std::to_string(given) + " argument" + (given == 1 ? "" : "s");
 }
 
 // Runs the body with the instance in the use the method asks for.
@@ -260,8 +262,9 @@ CallOutcome run_body(const MethodDef &method, Instance &instance, std::span<Valu
 	return method.body(instance, args);
 }
 
-void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance, const GDExtensionConstVariantPtr *p_args,
-		GDExtensionInt p_argument_count, GDExtensionVariantPtr r_return, GDExtensionCallError *r_error) {
+void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance,
+		const GDExtensionConstVariantPtr *p_args, GDExtensionInt p_argument_count, GDExtensionVariantPtr r_return,
+		GDExtensionCallError *r_error) {
 	const auto &binding = *static_cast<const MethodBinding *>(method_userdata);
 	const MethodDef &method = *binding.method;
 	check_main_thread(method.name);
@@ -295,15 +298,16 @@ void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance, 
 	set_call_error(r_error, GDEXTENSION_CALL_OK);
 }
 
-void method_ptrcall(void *method_userdata, GDExtensionClassInstancePtr p_instance, const GDExtensionConstTypePtr *p_args,
-		GDExtensionTypePtr r_ret) {
+void method_ptrcall(void *method_userdata, GDExtensionClassInstancePtr p_instance,
+		const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr r_ret) {
 	const auto &binding = *static_cast<const MethodBinding *>(method_userdata);
 	const MethodDef &method = *binding.method;
 	check_main_thread(method.name);
 	std::vector<Value> args(method.args.size());
 	for (size_t i = 0; i < method.args.size(); ++i) {
 		if (auto error = convert_ptr_argument(p_args[i], method.args[i], &args[i])) {
-			report_call_failure(binding.cls->name, method.name, argument_reason(static_cast<int>(i), method.args[i], *error));
+			report_call_failure(
+					binding.cls->name, method.name, argument_reason(static_cast<int>(i), method.args[i], *error));
 			return;
 		}
 	}
@@ -406,8 +410,8 @@ void register_property(const ClassDef &cls, const PropertyDef &property) {
 	PropertyInfoHolder holder(property.info);
 	const StringName setter(property.setter.name);
 	const StringName getter(property.getter.name);
-	gdi().classdb_register_extension_class_property(library(), cls.engine_name().ptr(), &holder.info, setter.ptr(),
-			getter.ptr());
+	gdi().classdb_register_extension_class_property(
+			library(), cls.engine_name().ptr(), &holder.info, setter.ptr(), getter.ptr());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -495,7 +499,8 @@ void notification_for(GDExtensionClassInstancePtr p_instance, int32_t what, GDEx
 }
 
 template <int... I>
-constexpr std::array<GDExtensionClassNotification2, sizeof...(I)> make_notification_table(std::integer_sequence<int, I...>) {
+constexpr std::array<GDExtensionClassNotification2, sizeof...(I)> make_notification_table(
+		std::integer_sequence<int, I...>) {
 	return { notification_for<I>... };
 }
 
@@ -571,8 +576,8 @@ bool register_class(const ClassDef &cls) {
 	const StringName base(cls.base);
 	gdi().classdb_register_extension_class6(library(), cls.engine_name().ptr(), base.ptr(), &info);
 	if (!gdi().classdb_get_class_tag(cls.engine_name().ptr())) {
-		CORVANE_LOG_ERROR(std::string("Failed to register class `") + cls.name +
-				"`; check preceding Godot stderr messages.");
+		CORVANE_LOG_ERROR(
+				std::string("Failed to register class `") + cls.name + "`; check preceding Godot stderr messages.");
 		return false;
 	}
 	for (const MethodDef &method : cls.methods) {

@@ -163,7 +163,8 @@ void run_virtual(GDExtensionClassInstancePtr p_instance, const char *error_name,
 const char *variant_type_name(GDExtensionVariantType type);
 
 // Converts one Variant argument strictly to the declared type; the reason on failure.
-std::optional<std::string> convert_variant_argument(GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value);
+std::optional<std::string> convert_variant_argument(
+		GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value);
 // Reads one pointer-call argument of the declared type; the reason on failure.
 std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr arg, const ArgInfo &info, Value *r_value);
 

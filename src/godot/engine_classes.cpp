@@ -11,8 +11,8 @@ EngineMethod engine_is_editor_hint_method("Engine", "is_editor_hint", 36873697, 
 EngineMethod os_has_feature_method("OS", "has_feature", 3927539163, Level::Core);
 EngineMethod ref_counted_unreference("RefCounted", "unreference", 2240911060, Level::Core);
 EngineMethod project_settings_globalize_path_method("ProjectSettings", "globalize_path", 3135753539, Level::Core);
-EngineMethod display_server_is_dark_mode_supported_method("DisplayServer", "is_dark_mode_supported", 36873697,
-		Level::Servers);
+EngineMethod display_server_is_dark_mode_supported_method(
+		"DisplayServer", "is_dark_mode_supported", 36873697, Level::Servers);
 EngineMethod display_server_is_dark_mode_method("DisplayServer", "is_dark_mode", 36873697, Level::Servers);
 EngineMethod control_has_theme_color_method("Control", "has_theme_color", 866386512, Level::Scene);
 EngineMethod control_get_theme_color_method("Control", "get_theme_color", 2798751242, Level::Scene);

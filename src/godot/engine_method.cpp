@@ -14,7 +14,7 @@ EngineMethod *g_methods = nullptr;
 } // namespace
 
 EngineMethod::EngineMethod(const char *class_name, const char *method, int64_t hash, Level level) :
-		class_name_(class_name), method_(method), hash_(hash), level_(level), next_(g_methods) {
+	class_name_(class_name), method_(method), hash_(hash), level_(level), next_(g_methods) {
 	g_methods = this;
 }
 
@@ -52,8 +52,8 @@ Variant EngineMethod::call(GDExtensionObjectPtr object, std::initializer_list<co
 	}
 	GDExtensionCallError error{};
 	gdi().variant_destroy(result.ptr());
-	gdi().object_method_bind_call(bind_, object, list.data(), static_cast<GDExtensionInt>(list.size()),
-			result.ptr(), &error);
+	gdi().object_method_bind_call(
+			bind_, object, list.data(), static_cast<GDExtensionInt>(list.size()), result.ptr(), &error);
 	if (error.error != GDEXTENSION_CALL_OK) {
 		CORVANE_LOG_ERROR(std::string("call of ") + class_name_ + "::" + method_ + " failed with error " +
 				std::to_string(error.error));
@@ -71,8 +71,8 @@ void resolve_engine_methods(Level level) {
 		m->bind_ = gdi().classdb_get_method_bind(class_name.ptr(), method.ptr(), m->hash_);
 		m->reported_ = false;
 		if (!m->bind_) {
-			CORVANE_LOG_ERROR(std::string("engine method ") + m->class_name_ + "::" + m->method_ +
-					" with hash " + std::to_string(m->hash_) + " was not found");
+			CORVANE_LOG_ERROR(std::string("engine method ") + m->class_name_ + "::" + m->method_ + " with hash " +
+					std::to_string(m->hash_) + " was not found");
 			m->reported_ = true;
 		}
 	}

@@ -70,8 +70,8 @@ GDExtensionClassLibraryPtr library() {
 	return g_library;
 }
 
-bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address,
-		GDExtensionClassLibraryPtr library, BindingSetupError *r_error) {
+bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDExtensionClassLibraryPtr library,
+		BindingSetupError *r_error) {
 	auto fail = [&](GDExtensionInterfacePrintError print_error, std::string message) {
 		report_setup_error(print_error, message);
 		if (r_error) {
@@ -86,23 +86,23 @@ bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address,
 
 	EngineVersion engine;
 	if (!query_engine_version(get_proc_address, &engine)) {
-		return fail(print_error, "the engine does not report its version; Godot " +
-						std::to_string(MIN_ENGINE_MAJOR) + "." + std::to_string(MIN_ENGINE_MINOR) +
-						" or newer is required");
+		return fail(print_error,
+				"the engine does not report its version; Godot " + std::to_string(MIN_ENGINE_MAJOR) + "." +
+						std::to_string(MIN_ENGINE_MINOR) + " or newer is required");
 	}
 	if (!version_supported(engine)) {
-		return fail(print_error, "Godot " + version_text(engine.major, engine.minor, engine.patch) +
-						" is older than " + std::to_string(MIN_ENGINE_MAJOR) + "." +
-						std::to_string(MIN_ENGINE_MINOR) +
+		return fail(print_error,
+				"Godot " + version_text(engine.major, engine.minor, engine.patch) + " is older than " +
+						std::to_string(MIN_ENGINE_MAJOR) + "." + std::to_string(MIN_ENGINE_MINOR) +
 						", the extension interface this library was built for");
 	}
 
 	Interface table;
 	std::string missing;
-#define CORVANE_INTERFACE_LOOKUP(field, name, type)                                  \
-	table.field = reinterpret_cast<type>(get_proc_address(name));                    \
-	if (!table.field) {                                                              \
-		missing += missing.empty() ? name : std::string(", ") + name;                \
+#define CORVANE_INTERFACE_LOOKUP(field, name, type)                                                                    \
+	table.field = reinterpret_cast<type>(get_proc_address(name));                                                      \
+	if (!table.field) {                                                                                                \
+		missing += missing.empty() ? name : std::string(", ") + name;                                                  \
 	}
 	CORVANE_INTERFACE_FUNCTIONS(CORVANE_INTERFACE_LOOKUP)
 #undef CORVANE_INTERFACE_LOOKUP

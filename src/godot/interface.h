@@ -11,60 +11,52 @@
 namespace godot {
 
 // X(field, interface name, function pointer type)
-#define CORVANE_INTERFACE_FUNCTIONS(X)                                                          \
-	X(print_error, "print_error", GDExtensionInterfacePrintError)                                 \
-	X(print_warning, "print_warning", GDExtensionInterfacePrintWarning)                           \
-	X(variant_new_copy, "variant_new_copy", GDExtensionInterfaceVariantNewCopy)                   \
-	X(variant_new_nil, "variant_new_nil", GDExtensionInterfaceVariantNewNil)                      \
-	X(variant_destroy, "variant_destroy", GDExtensionInterfaceVariantDestroy)                     \
-	X(variant_get_type, "variant_get_type", GDExtensionInterfaceVariantGetType)                   \
-	X(variant_can_convert_strict, "variant_can_convert_strict",                                   \
-	  GDExtensionInterfaceVariantCanConvertStrict)                                                \
-	X(variant_construct, "variant_construct", GDExtensionInterfaceVariantConstruct)               \
-	X(get_variant_from_type_constructor, "get_variant_from_type_constructor",                     \
-	  GDExtensionInterfaceGetVariantFromTypeConstructor)                                          \
-	X(get_variant_to_type_constructor, "get_variant_to_type_constructor",                         \
-	  GDExtensionInterfaceGetVariantToTypeConstructor)                                            \
-	X(variant_get_ptr_constructor, "variant_get_ptr_constructor",                                 \
-	  GDExtensionInterfaceVariantGetPtrConstructor)                                               \
-	X(variant_get_ptr_destructor, "variant_get_ptr_destructor",                                   \
-	  GDExtensionInterfaceVariantGetPtrDestructor)                                                \
-	X(string_new_with_utf8_chars_and_len2, "string_new_with_utf8_chars_and_len2",                 \
-	  GDExtensionInterfaceStringNewWithUtf8CharsAndLen2)                                          \
-	X(string_to_utf8_chars, "string_to_utf8_chars", GDExtensionInterfaceStringToUtf8Chars)        \
-	X(string_name_new_with_utf8_chars_and_len, "string_name_new_with_utf8_chars_and_len",         \
-	  GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen)                                       \
-	X(object_method_bind_call, "object_method_bind_call", GDExtensionInterfaceObjectMethodBindCall) \
-	X(object_method_bind_ptrcall, "object_method_bind_ptrcall",                                   \
-	  GDExtensionInterfaceObjectMethodBindPtrcall)                                                \
-	X(object_destroy, "object_destroy", GDExtensionInterfaceObjectDestroy)                        \
-	X(global_get_singleton, "global_get_singleton", GDExtensionInterfaceGlobalGetSingleton)       \
-	X(object_set_instance_binding, "object_set_instance_binding",                                 \
-	  GDExtensionInterfaceObjectSetInstanceBinding)                                               \
-	X(object_set_instance, "object_set_instance", GDExtensionInterfaceObjectSetInstance)          \
-	X(object_get_class_name, "object_get_class_name", GDExtensionInterfaceObjectGetClassName)     \
-	X(object_cast_to, "object_cast_to", GDExtensionInterfaceObjectCastTo)                         \
-	X(object_get_instance_from_id, "object_get_instance_from_id",                                 \
-	  GDExtensionInterfaceObjectGetInstanceFromId)                                                \
-	X(object_get_instance_id, "object_get_instance_id", GDExtensionInterfaceObjectGetInstanceId)  \
-	X(classdb_construct_object3, "classdb_construct_object3",                                     \
-	  GDExtensionInterfaceClassdbConstructObject3)                                                \
-	X(classdb_get_method_bind, "classdb_get_method_bind", GDExtensionInterfaceClassdbGetMethodBind) \
-	X(classdb_get_class_tag, "classdb_get_class_tag", GDExtensionInterfaceClassdbGetClassTag)     \
-	X(classdb_register_extension_class6, "classdb_register_extension_class6",                     \
-	  GDExtensionInterfaceClassdbRegisterExtensionClass6)                                         \
-	X(classdb_register_extension_class_method, "classdb_register_extension_class_method",         \
-	  GDExtensionInterfaceClassdbRegisterExtensionClassMethod)                                    \
-	X(classdb_register_extension_class_property, "classdb_register_extension_class_property",     \
-	  GDExtensionInterfaceClassdbRegisterExtensionClassProperty)                                  \
-	X(classdb_register_extension_class_signal, "classdb_register_extension_class_signal",         \
-	  GDExtensionInterfaceClassdbRegisterExtensionClassSignal)                                    \
-	X(classdb_unregister_extension_class, "classdb_unregister_extension_class",                   \
-	  GDExtensionInterfaceClassdbUnregisterExtensionClass)                                        \
-	X(editor_add_plugin, "editor_add_plugin", GDExtensionInterfaceEditorAddPlugin)                \
-	X(editor_remove_plugin, "editor_remove_plugin", GDExtensionInterfaceEditorRemovePlugin)       \
-	X(register_main_loop_callbacks, "register_main_loop_callbacks",                               \
-	  GDExtensionInterfaceRegisterMainLoopCallbacks)
+#define CORVANE_INTERFACE_FUNCTIONS(X)                                                                                 \
+	X(print_error, "print_error", GDExtensionInterfacePrintError)                                                      \
+	X(print_warning, "print_warning", GDExtensionInterfacePrintWarning)                                                \
+	X(variant_new_copy, "variant_new_copy", GDExtensionInterfaceVariantNewCopy)                                        \
+	X(variant_new_nil, "variant_new_nil", GDExtensionInterfaceVariantNewNil)                                           \
+	X(variant_destroy, "variant_destroy", GDExtensionInterfaceVariantDestroy)                                          \
+	X(variant_get_type, "variant_get_type", GDExtensionInterfaceVariantGetType)                                        \
+	X(variant_can_convert_strict, "variant_can_convert_strict", GDExtensionInterfaceVariantCanConvertStrict)           \
+	X(variant_construct, "variant_construct", GDExtensionInterfaceVariantConstruct)                                    \
+	X(get_variant_from_type_constructor, "get_variant_from_type_constructor",                                          \
+			GDExtensionInterfaceGetVariantFromTypeConstructor)                                                         \
+	X(get_variant_to_type_constructor, "get_variant_to_type_constructor",                                              \
+			GDExtensionInterfaceGetVariantToTypeConstructor)                                                           \
+	X(variant_get_ptr_constructor, "variant_get_ptr_constructor", GDExtensionInterfaceVariantGetPtrConstructor)        \
+	X(variant_get_ptr_destructor, "variant_get_ptr_destructor", GDExtensionInterfaceVariantGetPtrDestructor)           \
+	X(string_new_with_utf8_chars_and_len2, "string_new_with_utf8_chars_and_len2",                                      \
+			GDExtensionInterfaceStringNewWithUtf8CharsAndLen2)                                                         \
+	X(string_to_utf8_chars, "string_to_utf8_chars", GDExtensionInterfaceStringToUtf8Chars)                             \
+	X(string_name_new_with_utf8_chars_and_len, "string_name_new_with_utf8_chars_and_len",                              \
+			GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen)                                                      \
+	X(object_method_bind_call, "object_method_bind_call", GDExtensionInterfaceObjectMethodBindCall)                    \
+	X(object_method_bind_ptrcall, "object_method_bind_ptrcall", GDExtensionInterfaceObjectMethodBindPtrcall)           \
+	X(object_destroy, "object_destroy", GDExtensionInterfaceObjectDestroy)                                             \
+	X(global_get_singleton, "global_get_singleton", GDExtensionInterfaceGlobalGetSingleton)                            \
+	X(object_set_instance_binding, "object_set_instance_binding", GDExtensionInterfaceObjectSetInstanceBinding)        \
+	X(object_set_instance, "object_set_instance", GDExtensionInterfaceObjectSetInstance)                               \
+	X(object_get_class_name, "object_get_class_name", GDExtensionInterfaceObjectGetClassName)                          \
+	X(object_cast_to, "object_cast_to", GDExtensionInterfaceObjectCastTo)                                              \
+	X(object_get_instance_from_id, "object_get_instance_from_id", GDExtensionInterfaceObjectGetInstanceFromId)         \
+	X(object_get_instance_id, "object_get_instance_id", GDExtensionInterfaceObjectGetInstanceId)                       \
+	X(classdb_construct_object3, "classdb_construct_object3", GDExtensionInterfaceClassdbConstructObject3)             \
+	X(classdb_get_method_bind, "classdb_get_method_bind", GDExtensionInterfaceClassdbGetMethodBind)                    \
+	X(classdb_get_class_tag, "classdb_get_class_tag", GDExtensionInterfaceClassdbGetClassTag)                          \
+	X(classdb_register_extension_class6, "classdb_register_extension_class6",                                          \
+			GDExtensionInterfaceClassdbRegisterExtensionClass6)                                                        \
+	X(classdb_register_extension_class_method, "classdb_register_extension_class_method",                              \
+			GDExtensionInterfaceClassdbRegisterExtensionClassMethod)                                                   \
+	X(classdb_register_extension_class_property, "classdb_register_extension_class_property",                          \
+			GDExtensionInterfaceClassdbRegisterExtensionClassProperty)                                                 \
+	X(classdb_register_extension_class_signal, "classdb_register_extension_class_signal",                              \
+			GDExtensionInterfaceClassdbRegisterExtensionClassSignal)                                                   \
+	X(classdb_unregister_extension_class, "classdb_unregister_extension_class",                                        \
+			GDExtensionInterfaceClassdbUnregisterExtensionClass)                                                       \
+	X(editor_add_plugin, "editor_add_plugin", GDExtensionInterfaceEditorAddPlugin)                                     \
+	X(editor_remove_plugin, "editor_remove_plugin", GDExtensionInterfaceEditorRemovePlugin)                            \
+	X(register_main_loop_callbacks, "register_main_loop_callbacks", GDExtensionInterfaceRegisterMainLoopCallbacks)
 
 struct Interface {
 #define CORVANE_INTERFACE_FIELD(field, name, type) type field = nullptr;
@@ -89,8 +81,8 @@ inline constexpr unsigned MIN_ENGINE_MINOR = 7;
 // Looks up every interface function, checks the engine's version and records the calling
 // thread as the main thread. On failure prints the cause (when the engine can print) and
 // returns it.
-bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address,
-		GDExtensionClassLibraryPtr library, BindingSetupError *r_error);
+bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDExtensionClassLibraryPtr library,
+		BindingSetupError *r_error);
 void shutdown_binding();
 bool binding_ready();
 

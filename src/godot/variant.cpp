@@ -46,7 +46,8 @@ bool load_variant_functions(std::string *r_missing) {
 		g_to_type[t] = gdi().get_variant_to_type_constructor(type);
 		if (!g_from_type[t] || !g_to_type[t]) {
 			if (r_missing) {
-				*r_missing += (r_missing->empty() ? "" : ", ") + std::string("variant conversion of type ") + std::to_string(t);
+				*r_missing += (r_missing->empty() ? "" : ", ") + std::string("variant conversion of type ") +
+						std::to_string(t);
 			}
 			ok = false;
 		}

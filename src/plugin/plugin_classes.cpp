@@ -1,5 +1,5 @@
-#include "classes.h"
 #include "plugin/plugin_classes.h"
+#include "classes.h"
 
 namespace corvane {
 
@@ -7,9 +7,10 @@ namespace {
 
 template <typename T>
 godot::VirtualDef ready_virtual() {
-	return { "_ready", 3218959716, [](GDExtensionClassInstancePtr p, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
-				godot::run_virtual<T>(p, "ready", [](T &instance) { instance._ready(); });
-			} };
+	return { "_ready", 3218959716,
+		[](GDExtensionClassInstancePtr p, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
+			godot::run_virtual<T>(p, "ready", [](T &instance) { instance._ready(); });
+		} };
 }
 
 template <typename T>

@@ -103,8 +103,8 @@ void fill_ansi_colors(std::array<Rgb8, 256> &palette, Rgb8 background, bool dark
 		const AnsiStyle style = styles[i];
 		// The full range always holds candidates.
 		const SearchResult normal = *search_lightness(style.chroma, hues[i], style.target, background, {});
-		const std::optional<SearchResult> bright = search_lightness(style.chroma, hues[i], style.target,
-				background, bright_range(dark, normal.lightness));
+		const std::optional<SearchResult> bright =
+				search_lightness(style.chroma, hues[i], style.target, background, bright_range(dark, normal.lightness));
 		palette[1 + i] = normal.color;
 		palette[9 + i] = bright ? bright->color : normal.color;
 	}
@@ -344,8 +344,8 @@ std::optional<size_t> choose_by_contrast(std::span<const float> ratios, float ta
 	return closest ? closest : highest;
 }
 
-std::optional<SearchResult> search_lightness(float chroma, float hue, float target, Rgb8 background,
-		LightnessRange range) {
+std::optional<SearchResult> search_lightness(
+		float chroma, float hue, float target, Rgb8 background, LightnessRange range) {
 	std::array<SearchResult, lightness_candidate_count> candidates;
 	std::array<float, lightness_candidate_count> ratios;
 	size_t count = 0;

@@ -93,8 +93,8 @@ struct SearchResult {
 // Searches the candidate lightnesses within `range` for the colour of the given
 // chroma and hue whose contrast against `background` best meets `target`.
 // None only when no candidate lies within the range.
-std::optional<SearchResult> search_lightness(float chroma, float hue, float target, Rgb8 background,
-		LightnessRange range);
+std::optional<SearchResult> search_lightness(
+		float chroma, float hue, float target, Rgb8 background, LightnessRange range);
 
 // Hues in degrees of red, green, yellow, blue, magenta and cyan.
 using HueTable = std::array<float, 6>;

@@ -18,7 +18,8 @@ VtResult<VtHandle<H>> make_object(NewFn<H> p_new, void (*p_free)(H)) {
 	return adopt_vt_handle(code, object, p_free);
 }
 
-VtResult<SelectionRequestHandle> make_request(const InputObjectFactory &p_factory, GhosttySelectionGestureEventType p_kind) {
+VtResult<SelectionRequestHandle> make_request(
+		const InputObjectFactory &p_factory, GhosttySelectionGestureEventType p_kind) {
 	GhosttySelectionGestureEvent request = nullptr;
 	GhosttyResult code = p_factory.selection_request_new(nullptr, &request, p_kind);
 	return adopt_vt_handle(code, request, p_factory.selection_request_free);
@@ -31,7 +32,8 @@ VtResult<SelectionRequestHandle> make_press_request(const InputObjectFactory &p_
 		return press;
 	}
 	const uint64_t interval = MULTI_CLICK_INTERVAL_NS;
-	VtStatus set = vt_status(p_factory.selection_request_set(press->get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REPEAT_INTERVAL_NS, &interval));
+	VtStatus set = vt_status(p_factory.selection_request_set(
+			press->get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REPEAT_INTERVAL_NS, &interval));
 	if (!set) {
 		return set.error();
 	}
@@ -97,7 +99,8 @@ VtResult<InputState> new_input_state(const InputObjectFactory &p_factory) {
 	if (!mouse_event) {
 		return mouse_event.error();
 	}
-	auto selection = make_object<GhosttySelectionGesture>(p_factory.selection_gesture_new, p_factory.selection_gesture_free);
+	auto selection =
+			make_object<GhosttySelectionGesture>(p_factory.selection_gesture_new, p_factory.selection_gesture_free);
 	if (!selection) {
 		return selection.error();
 	}

@@ -72,11 +72,11 @@ struct InputObjectFactory {
 	GhosttyResult (*selection_gesture_new)(const GhosttyAllocator *, GhosttySelectionGesture *);
 	// Frees without a terminal (see free_detached_selection_gesture).
 	void (*selection_gesture_free)(GhosttySelectionGesture);
-	GhosttyResult (*selection_request_new)(const GhosttyAllocator *, GhosttySelectionGestureEvent *,
-			GhosttySelectionGestureEventType);
+	GhosttyResult (*selection_request_new)(
+			const GhosttyAllocator *, GhosttySelectionGestureEvent *, GhosttySelectionGestureEventType);
 	void (*selection_request_free)(GhosttySelectionGestureEvent);
-	GhosttyResult (*selection_request_set)(GhosttySelectionGestureEvent, GhosttySelectionGestureEventOption,
-			const void *);
+	GhosttyResult (*selection_request_set)(
+			GhosttySelectionGestureEvent, GhosttySelectionGestureEventOption, const void *);
 
 	static const InputObjectFactory &library();
 };

@@ -26,15 +26,31 @@ Terminal &self(Instance &instance) {
 }
 
 // The engine-side value of a field, and back.
-Value to_value(int32_t v) { return static_cast<int64_t>(v); }
-Value to_value(uint32_t v) { return static_cast<int64_t>(v); }
-Value to_value(bool v) { return v; }
-Value to_value(const godot::String &v) { return v; }
+Value to_value(int32_t v) {
+	return static_cast<int64_t>(v);
+}
+Value to_value(uint32_t v) {
+	return static_cast<int64_t>(v);
+}
+Value to_value(bool v) {
+	return v;
+}
+Value to_value(const godot::String &v) {
+	return v;
+}
 
-void from_value(const Value &v, int32_t *field) { *field = static_cast<int32_t>(std::get<int64_t>(v)); }
-void from_value(const Value &v, uint32_t *field) { *field = static_cast<uint32_t>(std::get<int64_t>(v)); }
-void from_value(const Value &v, bool *field) { *field = std::get<bool>(v); }
-void from_value(const Value &v, godot::String *field) { *field = std::get<godot::String>(v); }
+void from_value(const Value &v, int32_t *field) {
+	*field = static_cast<int32_t>(std::get<int64_t>(v));
+}
+void from_value(const Value &v, uint32_t *field) {
+	*field = static_cast<uint32_t>(std::get<int64_t>(v));
+}
+void from_value(const Value &v, bool *field) {
+	*field = std::get<bool>(v);
+}
+void from_value(const Value &v, godot::String *field) {
+	*field = std::get<godot::String>(v);
+}
 
 template <typename T>
 constexpr GDExtensionVariantType variant_type_of() {
@@ -60,8 +76,8 @@ constexpr GDExtensionClassMethodArgumentMetadata metadata_of() {
 
 // A plain property: the getter reads the field, the setter stores its converted argument.
 template <auto FIELD>
-PropertyDef plain_property(const char *name, const char *getter, const char *setter, uint32_t hint = 0,
-		const char *hint_string = "") {
+PropertyDef plain_property(
+		const char *name, const char *getter, const char *setter, uint32_t hint = 0, const char *hint_string = "") {
 	using T = std::remove_cvref_t<decltype(std::declval<Terminal>().*FIELD)>;
 	const ArgInfo info{ variant_type_of<T>(), metadata_of<T>(), name, hint, hint_string };
 	ArgInfo value{ variant_type_of<T>(), metadata_of<T>(), name };
@@ -78,7 +94,6 @@ PropertyDef plain_property(const char *name, const char *getter, const char *set
 				} },
 	};
 }
-
 
 ClassDef make_terminal_class() {
 	ClassDef cls{};
@@ -101,7 +116,8 @@ ClassDef make_terminal_class() {
 				} },
 	};
 	cls.signals = {
-		{ "title_changed", { ArgInfo{ GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, "title" } } },
+		{ "title_changed",
+				{ ArgInfo{ GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, "title" } } },
 		{ "bell", {} },
 		{ "exited", { ArgInfo{ GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, "code" } } },
 	};
@@ -110,11 +126,11 @@ ClassDef make_terminal_class() {
 		plain_property<&Terminal::ligatures>("ligatures", "get_ligatures", "set_ligatures"),
 		plain_property<&Terminal::scrollback>("scrollback", "get_scrollback", "set_scrollback"),
 		plain_property<&Terminal::shell>("shell", "get_shell", "set_shell"),
-		plain_property<&Terminal::working_directory>("working_directory", "get_working_directory",
-				"set_working_directory"),
+		plain_property<&Terminal::working_directory>(
+				"working_directory", "get_working_directory", "set_working_directory"),
 		plain_property<&Terminal::login_shell>("login_shell", "get_login_shell", "set_login_shell"),
-		plain_property<&Terminal::color_scheme>("color_scheme", "get_color_scheme", "set_color_scheme",
-				PROPERTY_HINT_ENUM, "Auto,Dark,Light"),
+		plain_property<&Terminal::color_scheme>(
+				"color_scheme", "get_color_scheme", "set_color_scheme", PROPERTY_HINT_ENUM, "Auto,Dark,Light"),
 		plain_property<&Terminal::run_in_editor>("run_in_editor", "get_run_in_editor", "set_run_in_editor"),
 	};
 	cls.virtuals = {

@@ -14,7 +14,8 @@ VtResult<TerminalHandle> make_terminal(uint16_t p_cols, uint16_t p_rows, size_t 
 		return made;
 	}
 	// The library takes the scrollback limit as an option rather than at creation.
-	VtStatus limited = vt_status(ghostty_terminal_set(made->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &p_scrollback_lines));
+	VtStatus limited = vt_status(
+			ghostty_terminal_set(made->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &p_scrollback_lines));
 	if (!limited) {
 		return limited.error();
 	}

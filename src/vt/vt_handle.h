@@ -17,14 +17,12 @@ public:
 	using FreeFn = void (*)(H);
 
 	VtHandle() = default;
-	VtHandle(H p_handle, FreeFn p_free) :
-			handle(p_handle), free_fn(p_free) {}
+	VtHandle(H p_handle, FreeFn p_free) : handle(p_handle), free_fn(p_free) {}
 	~VtHandle() { reset(); }
 
 	VtHandle(const VtHandle &) = delete;
 	VtHandle &operator=(const VtHandle &) = delete;
-	VtHandle(VtHandle &&p_other) noexcept :
-			handle(std::exchange(p_other.handle, nullptr)), free_fn(p_other.free_fn) {}
+	VtHandle(VtHandle &&p_other) noexcept : handle(std::exchange(p_other.handle, nullptr)), free_fn(p_other.free_fn) {}
 	VtHandle &operator=(VtHandle &&p_other) noexcept {
 		if (this != &p_other) {
 			reset();
@@ -101,14 +99,13 @@ VtResult<SelectionRequestHandle> make_selection_request(GhosttySelectionGestureE
 class VtBytes {
 public:
 	VtBytes() = default;
-	VtBytes(uint8_t *p_data, size_t p_size) :
-			bytes(p_data), count(p_size) {}
+	VtBytes(uint8_t *p_data, size_t p_size) : bytes(p_data), count(p_size) {}
 	~VtBytes() { ghostty_free(nullptr, bytes, count); }
 
 	VtBytes(const VtBytes &) = delete;
 	VtBytes &operator=(const VtBytes &) = delete;
 	VtBytes(VtBytes &&p_other) noexcept :
-			bytes(std::exchange(p_other.bytes, nullptr)), count(std::exchange(p_other.count, 0)) {}
+		bytes(std::exchange(p_other.bytes, nullptr)), count(std::exchange(p_other.count, 0)) {}
 	VtBytes &operator=(VtBytes &&p_other) noexcept {
 		if (this != &p_other) {
 			ghostty_free(nullptr, bytes, count);

@@ -33,8 +33,7 @@ std::string vt_error_text(int p_code, size_t p_required = 0);
 class VtStatus {
 public:
 	VtStatus() = default;
-	VtStatus(VtError p_error) :
-			error_value(std::move(p_error)) {}
+	VtStatus(VtError p_error) : error_value(std::move(p_error)) {}
 
 	bool ok() const { return !error_value.has_value(); }
 	explicit operator bool() const { return ok(); }
@@ -47,10 +46,8 @@ private:
 template <typename T>
 class VtResult {
 public:
-	VtResult(T p_value) :
-			data(std::in_place_index<0>, std::move(p_value)) {}
-	VtResult(VtError p_error) :
-			data(std::in_place_index<1>, std::move(p_error)) {}
+	VtResult(T p_value) : data(std::in_place_index<0>, std::move(p_value)) {}
+	VtResult(VtError p_error) : data(std::in_place_index<1>, std::move(p_error)) {}
 
 	bool has_value() const { return data.index() == 0; }
 	explicit operator bool() const { return has_value(); }

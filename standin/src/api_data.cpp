@@ -110,7 +110,9 @@ std::vector<const ApiClass *> api_classes() {
 	return out;
 }
 
-const std::vector<ApiSingleton> &api_singletons() { return index().singletons; }
+const std::vector<ApiSingleton> &api_singletons() {
+	return index().singletons;
+}
 
 bool api_inherits(std::string_view cls, std::string_view ancestor) {
 	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits))
@@ -122,7 +124,7 @@ bool api_inherits(std::string_view cls, std::string_view ancestor) {
 const ApiMethod *api_method(std::string_view cls, std::string_view name) {
 	auto &m = index().methods;
 	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits)) {
-		auto it = m.find({c->name, std::string(name)});
+		auto it = m.find({ c->name, std::string(name) });
 		if (it != m.end())
 			return it->second;
 	}
@@ -167,7 +169,7 @@ const ApiMethod *api_virtual(std::string_view cls, std::string_view name) {
 const ApiSignal *api_signal(std::string_view cls, std::string_view name) {
 	auto &s = index().signals;
 	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits)) {
-		auto it = s.find({c->name, std::string(name)});
+		auto it = s.find({ c->name, std::string(name) });
 		if (it != s.end())
 			return it->second;
 	}
@@ -224,7 +226,7 @@ Value parse_default(const std::string &text, const TypeRef &t) {
 		bool name = text[0] == '&';
 		std::string inner = text.substr(name ? 2 : 1, text.size() - (name ? 3 : 2));
 		if (t.vt == VariantType::StringName || name)
-			return Value(StringName{inner});
+			return Value(StringName{ inner });
 		return Value(inner);
 	}
 	char *end = nullptr;

@@ -62,7 +62,7 @@ struct TypeRef {
 	std::string meta;
 	VariantType vt = VariantType::Nil;
 	bool is_variant = false; // "Variant": passed as a Variant
-	bool is_object = false;  // a class: passed as an object pointer
+	bool is_object = false; // a class: passed as an object pointer
 	bool is_void = false;
 };
 TypeRef parse_type(std::string_view text, std::string_view meta = {});

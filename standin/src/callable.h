@@ -14,11 +14,11 @@ namespace standin {
 
 struct CallableData {
 	enum class Kind { Method, Custom, Bound } kind = Kind::Method;
-	ObjectId object = 0;     // Method: the target; Custom: the object the extension named
-	std::string method;      // Method
+	ObjectId object = 0; // Method: the target; Custom: the object the extension named
+	std::string method; // Method
 	GDExtensionCallableCustomInfo2 custom{}; // Custom
-	std::shared_ptr<CallableData> inner;     // Bound: the callable the arguments are bound to
-	std::vector<Value> binds;                // Bound: appended to the call's arguments
+	std::shared_ptr<CallableData> inner; // Bound: the callable the arguments are bound to
+	std::vector<Value> binds; // Bound: appended to the call's arguments
 
 	CallableData() = default;
 	CallableData(const CallableData &) = delete;

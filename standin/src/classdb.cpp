@@ -14,9 +14,14 @@ using namespace rt;
 
 namespace {
 
-EngineImpl &E() { return *current_engine(); }
+EngineImpl &E() {
+	return *current_engine();
+}
 
-template <class F> GDExtensionInterfaceFunctionPtr fp(F f) { return reinterpret_cast<GDExtensionInterfaceFunctionPtr>(f); }
+template <class F>
+GDExtensionInterfaceFunctionPtr fp(F f) {
+	return reinterpret_cast<GDExtensionInterfaceFunctionPtr>(f);
+}
 
 PropertyInfo property_of(const GDExtensionPropertyInfo &p) {
 	PropertyInfo out;
@@ -64,10 +69,12 @@ GDExtensionObjectPtr classdb_construct_object2(GDExtensionConstStringNamePtr cls
 	return o;
 }
 
-GDExtensionMethodBindPtr classdb_get_method_bind(GDExtensionConstStringNamePtr cls, GDExtensionConstStringNamePtr method, GDExtensionInt hash) {
+GDExtensionMethodBindPtr classdb_get_method_bind(
+		GDExtensionConstStringNamePtr cls, GDExtensionConstStringNamePtr method, GDExtensionInt hash) {
 	const MethodBind *mb = E().method_bind(name_utf8(cls), name_utf8(method), hash);
 	if (!mb)
-		E().engine_error("Method bind not found: " + name_utf8(cls) + "::" + name_utf8(method) + " (hash: " + std::to_string(hash) + ")");
+		E().engine_error("Method bind not found: " + name_utf8(cls) + "::" + name_utf8(method) +
+				" (hash: " + std::to_string(hash) + ")");
 	return mb;
 }
 
@@ -99,7 +106,8 @@ void classdb_register_extension_class6(GDExtensionClassLibraryPtr lib, GDExtensi
 	E().add_trace("register_class " + name);
 }
 
-void classdb_register_extension_class_method(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls, const GDExtensionClassMethodInfo *info) {
+void classdb_register_extension_class_method(
+		GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls, const GDExtensionClassMethodInfo *info) {
 	ExtensionClass *c = own_class(lib, cls, "classdb_register_extension_class_method");
 	if (!c || !info)
 		return;
@@ -127,13 +135,15 @@ void classdb_register_extension_class_method(GDExtensionClassLibraryPtr lib, GDE
 	E().add_trace("register_method " + c->name + "::" + c->methods.back().name);
 }
 
-void classdb_register_extension_class_virtual_method(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls, const GDExtensionClassVirtualMethodInfo *info) {
+void classdb_register_extension_class_virtual_method(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls,
+		const GDExtensionClassVirtualMethodInfo *info) {
 	if (ExtensionClass *c = own_class(lib, cls, "classdb_register_extension_class_virtual_method"))
 		E().add_trace("register_virtual_method " + c->name + "::" + name_utf8(info->name));
 }
 
-void classdb_register_extension_class_integer_constant(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls,
-		GDExtensionConstStringNamePtr enum_name, GDExtensionConstStringNamePtr constant, GDExtensionInt value, GDExtensionBool) {
+void classdb_register_extension_class_integer_constant(GDExtensionClassLibraryPtr lib,
+		GDExtensionConstStringNamePtr cls, GDExtensionConstStringNamePtr enum_name,
+		GDExtensionConstStringNamePtr constant, GDExtensionInt value, GDExtensionBool) {
 	ExtensionClass *c = own_class(lib, cls, "classdb_register_extension_class_integer_constant");
 	if (!c)
 		return;
@@ -150,32 +160,37 @@ bool accessor_ok(const ExtensionClass &c, const std::string &accessor, const std
 			return true;
 	if (E().find_engine_method(c.parent, accessor))
 		return true;
-	E().engine_error(std::string("Invalid ") + kind + " \"" + c.name + "::" + accessor + "\" for property \"" + prop + "\"");
+	E().engine_error(
+			std::string("Invalid ") + kind + " \"" + c.name + "::" + accessor + "\" for property \"" + prop + "\"");
 	return false;
 }
 
 void classdb_register_extension_class_property(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls,
-		const GDExtensionPropertyInfo *info, GDExtensionConstStringNamePtr setter, GDExtensionConstStringNamePtr getter) {
+		const GDExtensionPropertyInfo *info, GDExtensionConstStringNamePtr setter,
+		GDExtensionConstStringNamePtr getter) {
 	ExtensionClass *c = own_class(lib, cls, "classdb_register_extension_class_property");
 	if (!c || !info)
 		return;
-	ExtensionProperty p{property_of(*info), setter ? name_utf8(setter) : "", getter ? name_utf8(getter) : ""};
+	ExtensionProperty p{ property_of(*info), setter ? name_utf8(setter) : "", getter ? name_utf8(getter) : "" };
 	if (!accessor_ok(*c, p.setter, p.info.name, "setter") || !accessor_ok(*c, p.getter, p.info.name, "getter"))
 		return;
 	c->properties.push_back(std::move(p));
 	E().add_trace("register_property " + c->name + "::" + c->properties.back().info.name);
 }
 
-void classdb_register_extension_class_property_indexed(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls,
-		const GDExtensionPropertyInfo *info, GDExtensionConstStringNamePtr setter, GDExtensionConstStringNamePtr getter, GDExtensionInt) {
+void classdb_register_extension_class_property_indexed(GDExtensionClassLibraryPtr lib,
+		GDExtensionConstStringNamePtr cls, const GDExtensionPropertyInfo *info, GDExtensionConstStringNamePtr setter,
+		GDExtensionConstStringNamePtr getter, GDExtensionInt) {
 	classdb_register_extension_class_property(lib, cls, info, setter, getter);
 }
 
-void classdb_register_extension_class_property_group(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls, GDExtensionConstStringPtr group, GDExtensionConstStringPtr) {
+void classdb_register_extension_class_property_group(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls,
+		GDExtensionConstStringPtr group, GDExtensionConstStringPtr) {
 	if (ExtensionClass *c = own_class(lib, cls, "classdb_register_extension_class_property_group"))
 		E().add_trace("register_property_group " + c->name + "::" + string_utf8(group));
 }
-void classdb_register_extension_class_property_subgroup(GDExtensionClassLibraryPtr lib, GDExtensionConstStringNamePtr cls, GDExtensionConstStringPtr group, GDExtensionConstStringPtr) {
+void classdb_register_extension_class_property_subgroup(GDExtensionClassLibraryPtr lib,
+		GDExtensionConstStringNamePtr cls, GDExtensionConstStringPtr group, GDExtensionConstStringPtr) {
 	if (ExtensionClass *c = own_class(lib, cls, "classdb_register_extension_class_property_subgroup"))
 		E().add_trace("register_property_subgroup " + c->name + "::" + string_utf8(group));
 }
@@ -199,7 +214,8 @@ void classdb_unregister_extension_class(GDExtensionClassLibraryPtr lib, GDExtens
 		return;
 	for (auto &[n, other] : E().classes)
 		if (other->parent == c->name) {
-			E().engine_error("Attempt to unregister class \"" + c->name + "\" while \"" + n + "\" still inherits from it");
+			E().engine_error(
+					"Attempt to unregister class \"" + c->name + "\" while \"" + n + "\" still inherits from it");
 			return;
 		}
 	std::string name = c->name;
@@ -236,21 +252,35 @@ void editor_remove_plugin(GDExtensionConstStringNamePtr cls) {
 	}
 }
 
-void editor_help_load_xml_from_utf8_chars(const char *) { E().add_trace("editor_help_load_xml"); }
-void editor_help_load_xml_from_utf8_chars_and_len(const char *, GDExtensionInt) { E().add_trace("editor_help_load_xml"); }
+void editor_help_load_xml_from_utf8_chars(const char *) {
+	E().add_trace("editor_help_load_xml");
+}
+void editor_help_load_xml_from_utf8_chars_and_len(const char *, GDExtensionInt) {
+	E().add_trace("editor_help_load_xml");
+}
 
 } // namespace
 
 void add_classdb_functions(std::unordered_map<std::string, GDExtensionInterfaceFunctionPtr> &m) {
 #define F(name) m[#name] = fp(&name)
-	F(classdb_construct_object2); F(classdb_construct_object3); F(classdb_get_method_bind); F(classdb_get_class_tag);
-	F(classdb_register_extension_class6); F(classdb_register_extension_class_method);
-	F(classdb_register_extension_class_virtual_method); F(classdb_register_extension_class_integer_constant);
-	F(classdb_register_extension_class_property); F(classdb_register_extension_class_property_indexed);
-	F(classdb_register_extension_class_property_group); F(classdb_register_extension_class_property_subgroup);
-	F(classdb_register_extension_class_signal); F(classdb_unregister_extension_class);
-	F(editor_add_plugin); F(editor_remove_plugin);
-	F(editor_help_load_xml_from_utf8_chars); F(editor_help_load_xml_from_utf8_chars_and_len);
+	F(classdb_construct_object2);
+	F(classdb_construct_object3);
+	F(classdb_get_method_bind);
+	F(classdb_get_class_tag);
+	F(classdb_register_extension_class6);
+	F(classdb_register_extension_class_method);
+	F(classdb_register_extension_class_virtual_method);
+	F(classdb_register_extension_class_integer_constant);
+	F(classdb_register_extension_class_property);
+	F(classdb_register_extension_class_property_indexed);
+	F(classdb_register_extension_class_property_group);
+	F(classdb_register_extension_class_property_subgroup);
+	F(classdb_register_extension_class_signal);
+	F(classdb_unregister_extension_class);
+	F(editor_add_plugin);
+	F(editor_remove_plugin);
+	F(editor_help_load_xml_from_utf8_chars);
+	F(editor_help_load_xml_from_utf8_chars_and_len);
 #undef F
 }
 

@@ -7,10 +7,10 @@ namespace standin {
 namespace {
 
 const char *hint_name(uint32_t hint) {
-	static const char *const names[] = {"NONE", "RANGE", "ENUM", "ENUM_SUGGESTION", "EXP_EASING", "LINK", "FLAGS",
-			"LAYERS_2D_RENDER", "LAYERS_2D_PHYSICS", "LAYERS_2D_NAVIGATION", "LAYERS_3D_RENDER", "LAYERS_3D_PHYSICS",
-			"LAYERS_3D_NAVIGATION", "FILE", "DIR", "GLOBAL_FILE", "GLOBAL_DIR", "RESOURCE_TYPE", "MULTILINE_TEXT",
-			"EXPRESSION", "PLACEHOLDER_TEXT", "COLOR_NO_ALPHA"};
+	static const char *const names[] = { "NONE", "RANGE", "ENUM", "ENUM_SUGGESTION", "EXP_EASING", "LINK", "FLAGS",
+		"LAYERS_2D_RENDER", "LAYERS_2D_PHYSICS", "LAYERS_2D_NAVIGATION", "LAYERS_3D_RENDER", "LAYERS_3D_PHYSICS",
+		"LAYERS_3D_NAVIGATION", "FILE", "DIR", "GLOBAL_FILE", "GLOBAL_DIR", "RESOURCE_TYPE", "MULTILINE_TEXT",
+		"EXPRESSION", "PLACEHOLDER_TEXT", "COLOR_NO_ALPHA" };
 	return hint < std::size(names) ? names[hint] : "OTHER";
 }
 
@@ -36,7 +36,9 @@ std::string flags_text(uint32_t f) {
 	return s + " (" + std::to_string(f) + ")";
 }
 
-std::string quoted(const Value &v) { return v.is<std::string>() ? "\"" + v.as_string() + "\"" : v.to_string(); }
+std::string quoted(const Value &v) {
+	return v.is<std::string>() ? "\"" + v.as_string() + "\"" : v.to_string();
+}
 
 } // namespace
 
@@ -46,8 +48,9 @@ void describe_classes(Engine &engine, std::ostream &out) {
 		if (!c)
 			continue;
 		out << "class " << c->name << " extends " << c->parent << "\n";
-		out << "  flags: " << (c->is_exposed() ? "exposed" : "internal") << ", " << (c->is_abstract() ? "abstract" : "instantiable")
-			<< (c->is_virtual() ? ", virtual" : "") << ", " << (c->is_runtime() ? "runtime-only" : "tool") << "\n";
+		out << "  flags: " << (c->is_exposed() ? "exposed" : "internal") << ", "
+			<< (c->is_abstract() ? "abstract" : "instantiable") << (c->is_virtual() ? ", virtual" : "") << ", "
+			<< (c->is_runtime() ? "runtime-only" : "tool") << "\n";
 		ObjectId probe = c->is_abstract() || c->is_virtual() ? 0 : engine.instantiate(c->name);
 		for (const ExtensionProperty &p : c->properties) {
 			out << "  property " << p.info.name << ": " << type_text(p.info);
@@ -56,8 +59,8 @@ void describe_classes(Engine &engine, std::ostream &out) {
 				Value v = engine.call(probe, p.getter, {}, &err);
 				out << " = " << (err.ok() ? quoted(v) : "<getter failed: " + std::to_string(err.error) + ">");
 			}
-			out << "  hint " << hint_name(p.info.hint) << " (" << p.info.hint << ") \"" << p.info.hint_string << "\", usage "
-				<< p.info.usage << ", setter " << p.setter << ", getter " << p.getter << "\n";
+			out << "  hint " << hint_name(p.info.hint) << " (" << p.info.hint << ") \"" << p.info.hint_string
+				<< "\", usage " << p.info.usage << ", setter " << p.setter << ", getter " << p.getter << "\n";
 		}
 		if (probe)
 			engine.free(probe);

@@ -19,8 +19,12 @@ namespace {
 EngineImpl *g_engine = nullptr;
 }
 
-EngineImpl *current_engine() { return g_engine; }
-void set_current_engine(EngineImpl *e) { g_engine = e; }
+EngineImpl *current_engine() {
+	return g_engine;
+}
+void set_current_engine(EngineImpl *e) {
+	g_engine = e;
+}
 
 namespace rt {
 
@@ -72,9 +76,12 @@ EngineImpl::~EngineImpl() {
 
 void EngineImpl::add_log(LogLine line) {
 	if (cfg.echo_log) {
-		const char *kind = line.kind == LogLine::Kind::Warning ? "WARNING" : line.kind == LogLine::Kind::ScriptError ? "SCRIPT ERROR" : "ERROR";
-		std::fprintf(stderr, "%s: %s%s%s\n   at: %s (%s:%d)\n", kind, line.description.c_str(), line.message.empty() ? "" : " - ",
-				line.message.c_str(), line.function.c_str(), line.file.c_str(), line.line);
+		const char *kind = line.kind == LogLine::Kind::Warning ? "WARNING" :
+				line.kind == LogLine::Kind::ScriptError        ? "SCRIPT ERROR" :
+																 "ERROR";
+		std::fprintf(stderr, "%s: %s%s%s\n   at: %s (%s:%d)\n", kind, line.description.c_str(),
+				line.message.empty() ? "" : " - ", line.message.c_str(), line.function.c_str(), line.file.c_str(),
+				line.line);
 	}
 	log.push_back(std::move(line));
 }
@@ -101,7 +108,9 @@ std::string EngineImpl::parent_of_class(std::string_view name) const {
 	return {};
 }
 
-bool EngineImpl::class_exists(std::string_view name) const { return ext_class(name) || api_class(name); }
+bool EngineImpl::class_exists(std::string_view name) const {
+	return ext_class(name) || api_class(name);
+}
 
 bool EngineImpl::inherits(std::string_view cls, std::string_view ancestor) const {
 	std::string c(cls);
@@ -198,13 +207,25 @@ GDExtensionInterfaceFunctionPtr Engine::proc_address(const char *name) const {
 	set_current_engine(impl_.get());
 	return get_proc_address(name);
 }
-void *Engine::library_token() { return impl_->library_token(); }
-GDExtensionInterfaceGetProcAddress Engine::interface_lookup() { return &get_proc_address; }
+void *Engine::library_token() {
+	return impl_->library_token();
+}
+GDExtensionInterfaceGetProcAddress Engine::interface_lookup() {
+	return &get_proc_address;
+}
 
-const EngineConfig &Engine::config() const { return impl_->cfg; }
-bool Engine::load(const std::filesystem::path &p) { return impl_->load(p); }
-const std::string &Engine::load_error() const { return impl_->load_error; }
-void Engine::initialize() { impl_->initialize(); }
+const EngineConfig &Engine::config() const {
+	return impl_->cfg;
+}
+bool Engine::load(const std::filesystem::path &p) {
+	return impl_->load(p);
+}
+const std::string &Engine::load_error() const {
+	return impl_->load_error;
+}
+void Engine::initialize() {
+	impl_->initialize();
+}
 void Engine::call_level_callback(bool initialize, int level) {
 	EngineImpl &e = *impl_;
 	if (!e.entered)
@@ -213,15 +234,31 @@ void Engine::call_level_callback(bool initialize, int level) {
 	auto callback = initialize ? e.init.initialize : e.init.deinitialize;
 	callback(e.init.userdata, static_cast<GDExtensionInitializationLevel>(level));
 }
-void Engine::deinitialize() { impl_->deinitialize(); }
-bool Engine::is_initialized() const { return impl_->initialized; }
-int Engine::minimum_level() const { return impl_->entered ? int(impl_->init.minimum_initialization_level) : -1; }
+void Engine::deinitialize() {
+	impl_->deinitialize();
+}
+bool Engine::is_initialized() const {
+	return impl_->initialized;
+}
+int Engine::minimum_level() const {
+	return impl_->entered ? int(impl_->init.minimum_initialization_level) : -1;
+}
 
-const ExtensionClass *Engine::find_class(std::string_view name) const { return impl_->ext_class(name); }
-std::vector<std::string> Engine::extension_classes() const { return impl_->class_order; }
-bool Engine::class_exists(std::string_view name) const { return impl_->class_exists(name); }
-bool Engine::is_parent_class(std::string_view cls, std::string_view ancestor) const { return impl_->inherits(cls, ancestor); }
-std::vector<std::string> Engine::editor_plugins() const { return impl_->plugins; }
+const ExtensionClass *Engine::find_class(std::string_view name) const {
+	return impl_->ext_class(name);
+}
+std::vector<std::string> Engine::extension_classes() const {
+	return impl_->class_order;
+}
+bool Engine::class_exists(std::string_view name) const {
+	return impl_->class_exists(name);
+}
+bool Engine::is_parent_class(std::string_view cls, std::string_view ancestor) const {
+	return impl_->inherits(cls, ancestor);
+}
+std::vector<std::string> Engine::editor_plugins() const {
+	return impl_->plugins;
+}
 
 std::vector<ObjectId> Engine::start_editor_plugins() {
 	EngineImpl &e = *impl_;
@@ -255,10 +292,18 @@ ObjectId Engine::editor_plugin_instance(std::string_view cls) const {
 	return it != impl_->plugin_instances.end() && impl_->get(it->second) ? it->second : 0;
 }
 
-const std::vector<std::string> &Engine::trace() const { return impl_->trace; }
-void Engine::clear_trace() { impl_->trace.clear(); }
-const std::vector<LogLine> &Engine::log() const { return impl_->log; }
-void Engine::clear_log() { impl_->log.clear(); }
+const std::vector<std::string> &Engine::trace() const {
+	return impl_->trace;
+}
+void Engine::clear_trace() {
+	impl_->trace.clear();
+}
+const std::vector<LogLine> &Engine::log() const {
+	return impl_->log;
+}
+void Engine::clear_log() {
+	impl_->log.clear();
+}
 std::vector<LogLine> Engine::errors() const {
 	std::vector<LogLine> out;
 	for (const LogLine &l : impl_->log)
@@ -267,12 +312,16 @@ std::vector<LogLine> Engine::errors() const {
 	return out;
 }
 
-ObjectId Engine::root() const { return impl_->root ? impl_->root->id : 0; }
+ObjectId Engine::root() const {
+	return impl_->root ? impl_->root->id : 0;
+}
 ObjectId Engine::instantiate(std::string_view cls) {
 	Object *o = impl_->construct(cls);
 	return o ? o->id : 0;
 }
-bool Engine::is_alive(ObjectId id) const { return impl_->get(id) != nullptr; }
+bool Engine::is_alive(ObjectId id) const {
+	return impl_->get(id) != nullptr;
+}
 std::string Engine::class_of(ObjectId id) const {
 	Object *o = impl_->get(id);
 	return o ? o->class_name() : std::string();
@@ -286,7 +335,8 @@ Value Engine::call(ObjectId id, std::string_view method, std::vector<Value> args
 	return call(id, method, std::move(args), err, Value());
 }
 
-Value Engine::call(ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result) {
+Value Engine::call(
+		ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result) {
 	CallError e;
 	Value r;
 	Object *o = impl_->get(id);
@@ -296,7 +346,8 @@ Value Engine::call(ObjectId id, std::string_view method, std::vector<Value> args
 		const ExtensionMethod *m = nullptr;
 		for (const ExtensionClass *c = o->ext; c && !m; c = impl_->ext_class(c->parent))
 			m = c->find_method(method);
-		r = m ? impl_->call_extension_method(o, *m, args, e, initial_result) : impl_->call_method(o, method, std::move(args), e);
+		r = m ? impl_->call_extension_method(o, *m, args, e, initial_result) :
+				impl_->call_method(o, method, std::move(args), e);
 	}
 	if (err)
 		*err = e;
@@ -366,9 +417,15 @@ bool Engine::is_ready(ObjectId node) const {
 	Object *n = impl_->get(node);
 	return n && n->ready;
 }
-void Engine::step_frame(double delta) { impl_->step_frame(delta); }
-uint64_t Engine::frame_count() const { return impl_->frame; }
-void Engine::flush_messages() { impl_->flush_messages(); }
+void Engine::step_frame(double delta) {
+	impl_->step_frame(delta);
+}
+uint64_t Engine::frame_count() const {
+	return impl_->frame;
+}
+void Engine::flush_messages() {
+	impl_->flush_messages();
+}
 
 int Engine::connect(ObjectId id, std::string_view signal, const Callable &c, uint32_t flags) {
 	Object *o = impl_->get(id);
@@ -389,8 +446,12 @@ size_t Engine::connection_count(ObjectId id, std::string_view signal) const {
 	auto it = o->connections.find(std::string(signal));
 	return it == o->connections.end() ? 0 : it->second.size();
 }
-const std::vector<SignalEmission> &Engine::emissions() const { return impl_->emissions; }
-void Engine::clear_emissions() { impl_->emissions.clear(); }
+const std::vector<SignalEmission> &Engine::emissions() const {
+	return impl_->emissions;
+}
+void Engine::clear_emissions() {
+	impl_->emissions.clear();
+}
 
 Vector2 Engine::control_size(ObjectId id) const {
 	Object *o = impl_->get(id);
@@ -409,13 +470,17 @@ int64_t Engine::focus_mode(ObjectId id) const {
 	Object *o = impl_->get(id);
 	return o ? o->focus_mode : 0;
 }
-ObjectId Engine::focus_owner() const { return impl_->focus_owner ? impl_->focus_owner->id : 0; }
+ObjectId Engine::focus_owner() const {
+	return impl_->focus_owner ? impl_->focus_owner->id : 0;
+}
 bool Engine::clip_contents(ObjectId id) const {
 	Object *o = impl_->get(id);
 	return o && o->clip_contents;
 }
 
-void Engine::set_editor_scale(double scale) { impl_->editor_scale = scale; }
+void Engine::set_editor_scale(double scale) {
+	impl_->editor_scale = scale;
+}
 void Engine::set_editor_setting(const std::string &name, Value value) {
 	impl_->editor_settings[name] = std::move(value);
 	impl_->settings_changed_pending = true;
@@ -430,19 +495,29 @@ std::optional<Value> Engine::editor_setting(const std::string &name) const {
 		return std::nullopt;
 	return it->second;
 }
-void Engine::set_theme_color(const std::string &theme_type, const std::string &name, Color c) { impl_->theme_colors[{theme_type, name}] = c; }
-void Engine::erase_theme_color(const std::string &theme_type, const std::string &name) { impl_->theme_colors.erase({theme_type, name}); }
+void Engine::set_theme_color(const std::string &theme_type, const std::string &name, Color c) {
+	impl_->theme_colors[{ theme_type, name }] = c;
+}
+void Engine::erase_theme_color(const std::string &theme_type, const std::string &name) {
+	impl_->theme_colors.erase({ theme_type, name });
+}
 void Engine::set_dark_mode(bool supported, bool dark) {
 	impl_->dark_mode_supported = supported;
 	impl_->dark_mode = dark;
 }
-ObjectId Engine::editor_settings() const { return impl_->editor_settings_obj ? impl_->editor_settings_obj->id : 0; }
-ObjectId Engine::base_control() const { return impl_->base_control ? impl_->base_control->id : 0; }
+ObjectId Engine::editor_settings() const {
+	return impl_->editor_settings_obj ? impl_->editor_settings_obj->id : 0;
+}
+ObjectId Engine::base_control() const {
+	return impl_->base_control ? impl_->base_control->id : 0;
+}
 
-const std::map<uint64_t, CanvasItemRecord> &Engine::canvas_items() const { return impl_->canvas_items; }
+const std::map<uint64_t, CanvasItemRecord> &Engine::canvas_items() const {
+	return impl_->canvas_items;
+}
 Rid Engine::canvas_item_of(ObjectId node) const {
 	Object *o = impl_->get(node);
-	return Rid{o ? o->canvas_item : 0};
+	return Rid{ o ? o->canvas_item : 0 };
 }
 
 } // namespace standin

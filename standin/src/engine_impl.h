@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -121,7 +121,7 @@ public:
 	rt::Object *base_control = nullptr;
 
 	rt::Object *new_object(std::string_view engine_class); // the bare engine object
-	rt::Object *construct(std::string_view cls);            // engine or extension class, POSTINITIALIZE sent
+	rt::Object *construct(std::string_view cls); // engine or extension class, POSTINITIALIZE sent
 	rt::Object *get(ObjectId id) const;
 	rt::Object *singleton(std::string_view name);
 	void destroy(rt::Object *o); // Object.free / object_destroy
@@ -132,9 +132,11 @@ public:
 	// calls by name: extension methods, then engine methods
 	Value call_method(rt::Object *o, std::string_view method, std::vector<Value> args, CallError &err);
 	Value call_callable(const Callable &c, std::vector<Value> args, CallError &err);
-	Value call_extension_method(rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err);
+	Value call_extension_method(
+			rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err);
 	// initial: what the result Variant holds before the call (a failed call leaves it)
-	Value call_extension_method(rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err, const Value &initial);
+	Value call_extension_method(rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err,
+			const Value &initial);
 	Value ptrcall_extension_method(rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, bool &ok);
 	Value call_engine_method(rt::Object *o, const rt::MethodBind &mb, std::vector<Value> args, CallError &err);
 

@@ -14,7 +14,9 @@ using namespace rt;
 
 namespace {
 
-Object *obj_arg(EngineCall &c, size_t i) { return c.engine.get(c.args[i].as_object()); }
+Object *obj_arg(EngineCall &c, size_t i) {
+	return c.engine.get(c.args[i].as_object());
+}
 std::string str_arg(EngineCall &c, size_t i) {
 	const Value &v = c.args[i];
 	if (v.is<StringName>())
@@ -23,14 +25,20 @@ std::string str_arg(EngineCall &c, size_t i) {
 		return v.as<NodePath>().path;
 	return v.as_string();
 }
-Value obj(Object *o) { return Value(ObjectRef{o ? o->id : 0}); }
+Value obj(Object *o) {
+	return Value(ObjectRef{ o ? o->id : 0 });
+}
 
-void fail(EngineCall &c, const std::string &text) { c.engine.engine_error(text); }
+void fail(EngineCall &c, const std::string &text) {
+	c.engine.engine_error(text);
+}
 
 } // namespace
 
 void EngineImpl::register_engine_methods() {
-	auto def = [this](const char *cls, const char *name, EngineMethodFn fn) { engine_methods[{cls, name}] = std::move(fn); };
+	auto def = [this](const char *cls, const char *name, EngineMethodFn fn) {
+		engine_methods[{ cls, name }] = std::move(fn);
+	};
 
 	// Engine, OS, ProjectSettings, DisplayServer
 	def("Engine", "is_editor_hint", [](EngineCall &c) { return Value(c.engine.cfg.editor); });
@@ -45,11 +53,13 @@ void EngineImpl::register_engine_methods() {
 			return Value(k.feature_single);
 		if (tag == "double")
 			return Value(k.feature_double);
-		return Value(tag == "linux" || tag == "x86_64" || tag == "64" || tag == "pc" || tag == "linuxbsd" || tag == "debug");
+		return Value(
+				tag == "linux" || tag == "x86_64" || tag == "64" || tag == "pc" || tag == "linuxbsd" || tag == "debug");
 	});
 	def("ProjectSettings", "globalize_path", [](EngineCall &c) {
 		std::string p = str_arg(c, 0);
-		std::filesystem::path dir = c.engine.cfg.project_dir.empty() ? std::filesystem::current_path() : c.engine.cfg.project_dir;
+		std::filesystem::path dir =
+				c.engine.cfg.project_dir.empty() ? std::filesystem::current_path() : c.engine.cfg.project_dir;
 		if (p.starts_with("res://")) {
 			std::string rest = p.substr(6);
 			std::string base = dir.string();
@@ -62,7 +72,8 @@ void EngineImpl::register_engine_methods() {
 		return Value(p);
 	});
 	def("DisplayServer", "is_dark_mode_supported", [](EngineCall &c) { return Value(c.engine.dark_mode_supported); });
-	def("DisplayServer", "is_dark_mode", [](EngineCall &c) { return Value(c.engine.dark_mode_supported && c.engine.dark_mode); });
+	def("DisplayServer", "is_dark_mode",
+			[](EngineCall &c) { return Value(c.engine.dark_mode_supported && c.engine.dark_mode); });
 
 	// Object
 	def("Object", "notification", [](EngineCall &c) {
@@ -71,15 +82,19 @@ void EngineImpl::register_engine_methods() {
 	});
 	def("Object", "get_instance_id", [](EngineCall &c) { return Value(int64_t(c.self->id)); });
 	def("Object", "get_class", [](EngineCall &c) { return Value(c.self->class_name()); });
-	def("Object", "is_class", [](EngineCall &c) { return Value(c.engine.inherits(c.self->class_name(), str_arg(c, 0))); });
+	def("Object", "is_class",
+			[](EngineCall &c) { return Value(c.engine.inherits(c.self->class_name(), str_arg(c, 0))); });
 	def("Object", "connect", [](EngineCall &c) {
-		return Value(int64_t(c.engine.connect(c.self, str_arg(c, 0), c.args[1].as<Callable>(), static_cast<uint32_t>(c.args[2].as_int()))));
+		return Value(int64_t(c.engine.connect(
+				c.self, str_arg(c, 0), c.args[1].as<Callable>(), static_cast<uint32_t>(c.args[2].as_int()))));
 	});
 	def("Object", "disconnect", [](EngineCall &c) {
 		c.engine.disconnect(c.self, str_arg(c, 0), c.args[1].as<Callable>());
 		return Value();
 	});
-	def("Object", "is_connected", [](EngineCall &c) { return Value(c.engine.is_connected(c.self, str_arg(c, 0), c.args[1].as<Callable>())); });
+	def("Object", "is_connected", [](EngineCall &c) {
+		return Value(c.engine.is_connected(c.self, str_arg(c, 0), c.args[1].as<Callable>()));
+	});
 	def("Object", "has_signal", [](EngineCall &c) { return Value(c.engine.has_signal(c.self, str_arg(c, 0))); });
 	def("Object", "add_user_signal", [](EngineCall &c) {
 		c.self->user_signals.push_back(str_arg(c, 0));
@@ -160,11 +175,11 @@ void EngineImpl::register_engine_methods() {
 		c.self->name = str_arg(c, 0);
 		return Value();
 	});
-	def("Node", "get_name", [](EngineCall &c) { return Value(StringName{c.self->name}); });
+	def("Node", "get_name", [](EngineCall &c) { return Value(StringName{ c.self->name }); });
 	def("Node", "get_viewport", [](EngineCall &c) { return obj(c.self->in_tree ? c.engine.root : nullptr); });
 
 	// CanvasItem
-	def("CanvasItem", "get_canvas_item", [](EngineCall &c) { return Value(Rid{c.self->canvas_item}); });
+	def("CanvasItem", "get_canvas_item", [](EngineCall &c) { return Value(Rid{ c.self->canvas_item }); });
 	def("CanvasItem", "queue_redraw", [](EngineCall &c) {
 		if (c.self->in_tree)
 			c.self->redraw_queued = true;
@@ -231,18 +246,19 @@ void EngineImpl::register_engine_methods() {
 	});
 	def("Control", "has_focus", [](EngineCall &c) { return Value(c.engine.focus_owner == c.self); });
 	def("Control", "has_theme_color", [](EngineCall &c) {
-		return Value(c.engine.theme_colors.count({str_arg(c, 1), str_arg(c, 0)}) > 0);
+		return Value(c.engine.theme_colors.count({ str_arg(c, 1), str_arg(c, 0) }) > 0);
 	});
 	def("Control", "get_theme_color", [](EngineCall &c) {
-		auto it = c.engine.theme_colors.find({str_arg(c, 1), str_arg(c, 0)});
-		return Value(it == c.engine.theme_colors.end() ? Color{0, 0, 0, 1} : it->second);
+		auto it = c.engine.theme_colors.find({ str_arg(c, 1), str_arg(c, 0) });
+		return Value(it == c.engine.theme_colors.end() ? Color{ 0, 0, 0, 1 } : it->second);
 	});
 
 	// The editor
 	def("EditorInterface", "get_editor_scale", [](EngineCall &c) { return Value(c.engine.editor_scale); });
 	def("EditorInterface", "get_base_control", [](EngineCall &c) { return obj(c.engine.base_control); });
 	def("EditorInterface", "get_editor_settings", [](EngineCall &c) { return obj(c.engine.editor_settings_obj); });
-	def("EditorSettings", "has_setting", [](EngineCall &c) { return Value(c.engine.editor_settings.count(str_arg(c, 0)) > 0); });
+	def("EditorSettings", "has_setting",
+			[](EngineCall &c) { return Value(c.engine.editor_settings.count(str_arg(c, 0)) > 0); });
 	def("EditorSettings", "get_setting", [](EngineCall &c) {
 		auto it = c.engine.editor_settings.find(str_arg(c, 0));
 		return it == c.engine.editor_settings.end() ? Value() : it->second;
@@ -254,7 +270,8 @@ void EngineImpl::register_engine_methods() {
 	});
 
 	// RenderingServer: canvas items are recorded.
-	def("RenderingServer", "canvas_item_create", [](EngineCall &c) { return Value(Rid{c.engine.new_canvas_item(0)}); });
+	def("RenderingServer", "canvas_item_create",
+			[](EngineCall &c) { return Value(Rid{ c.engine.new_canvas_item(0) }); });
 	def("RenderingServer", "canvas_item_set_parent", [](EngineCall &c) {
 		auto it = c.engine.canvas_items.find(c.args[0].as<Rid>().id);
 		if (it == c.engine.canvas_items.end() || it->second.freed) {
@@ -267,7 +284,9 @@ void EngineImpl::register_engine_methods() {
 	def("RenderingServer", "free_rid", [](EngineCall &c) {
 		auto it = c.engine.canvas_items.find(c.args[0].as<Rid>().id);
 		if (it == c.engine.canvas_items.end() || it->second.freed) {
-			fail(c, "RenderingServer::free_rid: invalid or already freed RID " + std::to_string(c.args[0].as<Rid>().id));
+			fail(c,
+					"RenderingServer::free_rid: invalid or already freed RID " +
+							std::to_string(c.args[0].as<Rid>().id));
 			return Value();
 		}
 		it->second.freed = true;

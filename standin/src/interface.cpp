@@ -22,9 +22,13 @@ using VT = VariantType;
 
 namespace {
 
-EngineImpl &E() { return *current_engine(); }
+EngineImpl &E() {
+	return *current_engine();
+}
 
-VT vt(GDExtensionVariantType t) { return static_cast<VT>(t); }
+VT vt(GDExtensionVariantType t) {
+	return static_cast<VT>(t);
+}
 
 std::vector<Value> values_of(const GDExtensionConstVariantPtr *args, GDExtensionInt count) {
 	std::vector<Value> out;
@@ -54,7 +58,7 @@ void get_godot_version(GDExtensionGodotVersion *r) {
 	static std::string text;
 	text = version_string();
 	auto &c = E().cfg;
-	*r = {c.major, c.minor, c.patch, text.c_str()};
+	*r = { c.major, c.minor, c.patch, text.c_str() };
 }
 
 void get_godot_version2(GDExtensionGodotVersion2 *r) {
@@ -95,11 +99,18 @@ void mem_free2(void *ptr, GDExtensionBool) {
 	if (ptr)
 		std::free(static_cast<unsigned char *>(ptr) - kPad);
 }
-void *mem_alloc(size_t bytes) { return mem_alloc2(bytes, false); }
-void *mem_realloc(void *ptr, size_t bytes) { return mem_realloc2(ptr, bytes, false); }
-void mem_free(void *ptr) { mem_free2(ptr, false); }
+void *mem_alloc(size_t bytes) {
+	return mem_alloc2(bytes, false);
+}
+void *mem_realloc(void *ptr, size_t bytes) {
+	return mem_realloc2(ptr, bytes, false);
+}
+void mem_free(void *ptr) {
+	mem_free2(ptr, false);
+}
 
-void print(LogLine::Kind kind, const char *desc, const char *msg, const char *fn, const char *file, int32_t line, GDExtensionBool notify) {
+void print(LogLine::Kind kind, const char *desc, const char *msg, const char *fn, const char *file, int32_t line,
+		GDExtensionBool notify) {
 	LogLine l;
 	l.kind = kind;
 	l.description = desc ? desc : "";
@@ -110,29 +121,56 @@ void print(LogLine::Kind kind, const char *desc, const char *msg, const char *fn
 	l.editor_notify = notify;
 	E().add_log(std::move(l));
 }
-void print_error(const char *d, const char *f, const char *file, int32_t line, GDExtensionBool n) { print(LogLine::Kind::Error, d, nullptr, f, file, line, n); }
-void print_error_with_message(const char *d, const char *m, const char *f, const char *file, int32_t line, GDExtensionBool n) { print(LogLine::Kind::Error, d, m, f, file, line, n); }
-void print_warning(const char *d, const char *f, const char *file, int32_t line, GDExtensionBool n) { print(LogLine::Kind::Warning, d, nullptr, f, file, line, n); }
-void print_warning_with_message(const char *d, const char *m, const char *f, const char *file, int32_t line, GDExtensionBool n) { print(LogLine::Kind::Warning, d, m, f, file, line, n); }
-void print_script_error(const char *d, const char *f, const char *file, int32_t line, GDExtensionBool n) { print(LogLine::Kind::ScriptError, d, nullptr, f, file, line, n); }
-void print_script_error_with_message(const char *d, const char *m, const char *f, const char *file, int32_t line, GDExtensionBool n) { print(LogLine::Kind::ScriptError, d, m, f, file, line, n); }
+void print_error(const char *d, const char *f, const char *file, int32_t line, GDExtensionBool n) {
+	print(LogLine::Kind::Error, d, nullptr, f, file, line, n);
+}
+void print_error_with_message(
+		const char *d, const char *m, const char *f, const char *file, int32_t line, GDExtensionBool n) {
+	print(LogLine::Kind::Error, d, m, f, file, line, n);
+}
+void print_warning(const char *d, const char *f, const char *file, int32_t line, GDExtensionBool n) {
+	print(LogLine::Kind::Warning, d, nullptr, f, file, line, n);
+}
+void print_warning_with_message(
+		const char *d, const char *m, const char *f, const char *file, int32_t line, GDExtensionBool n) {
+	print(LogLine::Kind::Warning, d, m, f, file, line, n);
+}
+void print_script_error(const char *d, const char *f, const char *file, int32_t line, GDExtensionBool n) {
+	print(LogLine::Kind::ScriptError, d, nullptr, f, file, line, n);
+}
+void print_script_error_with_message(
+		const char *d, const char *m, const char *f, const char *file, int32_t line, GDExtensionBool n) {
+	print(LogLine::Kind::ScriptError, d, m, f, file, line, n);
+}
 
 // --- Variant ---------------------------------------------------------------------------
 
-void variant_new_copy(GDExtensionUninitializedVariantPtr d, GDExtensionConstVariantPtr s) { slot_copy(d, s); }
-void variant_new_nil(GDExtensionUninitializedVariantPtr d) { slot_init_nil(d); }
-void variant_destroy(GDExtensionVariantPtr p) { slot_destroy(p); }
+void variant_new_copy(GDExtensionUninitializedVariantPtr d, GDExtensionConstVariantPtr s) {
+	slot_copy(d, s);
+}
+void variant_new_nil(GDExtensionUninitializedVariantPtr d) {
+	slot_init_nil(d);
+}
+void variant_destroy(GDExtensionVariantPtr p) {
+	slot_destroy(p);
+}
 GDExtensionVariantType variant_get_type(GDExtensionConstVariantPtr p) {
 	return static_cast<GDExtensionVariantType>(static_cast<const VariantSlot *>(p)->type);
 }
-GDExtensionBool variant_can_convert(GDExtensionVariantType f, GDExtensionVariantType t) { return can_convert(vt(f), vt(t)); }
-GDExtensionBool variant_can_convert_strict(GDExtensionVariantType f, GDExtensionVariantType t) { return can_convert_strict(vt(f), vt(t)); }
+GDExtensionBool variant_can_convert(GDExtensionVariantType f, GDExtensionVariantType t) {
+	return can_convert(vt(f), vt(t));
+}
+GDExtensionBool variant_can_convert_strict(GDExtensionVariantType f, GDExtensionVariantType t) {
+	return can_convert_strict(vt(f), vt(t));
+}
 void variant_stringify(GDExtensionConstVariantPtr p, GDExtensionStringPtr r) {
 	// r is an initialised String.
 	string_destroy(r);
 	string_init(r, utf8_to_utf32(slot_to_value(p).to_string()));
 }
-GDExtensionBool variant_booleanize(GDExtensionConstVariantPtr p) { return booleanize(slot_to_value(p)); }
+GDExtensionBool variant_booleanize(GDExtensionConstVariantPtr p) {
+	return booleanize(slot_to_value(p));
+}
 GDObjectInstanceID variant_get_object_instance_id(GDExtensionConstVariantPtr p) {
 	const VariantSlot *s = static_cast<const VariantSlot *>(p);
 	return s->vtype() == VT::Object && live_object_by_id(slot_object_id(s)) ? slot_object_id(s) : 0;
@@ -196,13 +234,13 @@ Value callable_method(const Callable &c, const std::string &m, std::vector<Value
 	if (m == "is_custom")
 		return Value(c.is_custom());
 	if (m == "get_object")
-		return Value(ObjectRef{E().get(c.object()) ? c.object() : 0});
+		return Value(ObjectRef{ E().get(c.object()) ? c.object() : 0 });
 	if (m == "get_object_id")
 		return Value(int64_t(c.object()));
 	if (m == "get_method")
-		return Value(StringName{c.method_name()});
+		return Value(StringName{ c.method_name() });
 	if (m == "get_bound_arguments")
-		return Value(Array{c.bound_arguments()});
+		return Value(Array{ c.bound_arguments() });
 	err.error = GDEXTENSION_CALL_ERROR_INVALID_METHOD;
 	return Value();
 }
@@ -211,89 +249,90 @@ Value callable_method(const Callable &c, const std::string &m, std::vector<Value
 // dictionaries are changed in place, since they are shared.
 Value builtin_call(VariantSlot *s, const std::string &m, std::vector<Value> &args, CallError &err) {
 	switch (s->vtype()) {
-	case VT::Callable:
-		return callable_method(slot_to_value(s).as<Callable>(), m, args, err);
-	case VT::Array: {
-		ArrayData *d = *reinterpret_cast<ArrayData **>(s->data);
-		if ((m == "append" || m == "push_back") && expect_args(args, 1, err)) {
-			d->items.emplace_back();
-			value_to_slot(args[0], &d->items.back());
-			return Value();
+		case VT::Callable:
+			return callable_method(slot_to_value(s).as<Callable>(), m, args, err);
+		case VT::Array: {
+			ArrayData *d = *reinterpret_cast<ArrayData **>(s->data);
+			if ((m == "append" || m == "push_back") && expect_args(args, 1, err)) {
+				d->items.emplace_back();
+				value_to_slot(args[0], &d->items.back());
+				return Value();
+			}
+			if (m == "size" && expect_args(args, 0, err))
+				return Value(int64_t(d->items.size()));
+			if (m == "is_empty" && expect_args(args, 0, err))
+				return Value(d->items.empty());
+			if (m == "clear" && expect_args(args, 0, err)) {
+				d->items.clear();
+				return Value();
+			}
+			if (m == "resize" && expect_args(args, 1, err) && args[0].is<int64_t>()) {
+				d->items.resize(static_cast<size_t>(std::max<int64_t>(0, args[0].as_int())));
+				return Value(int64_t(0));
+			}
+			break;
 		}
-		if (m == "size" && expect_args(args, 0, err))
-			return Value(int64_t(d->items.size()));
-		if (m == "is_empty" && expect_args(args, 0, err))
-			return Value(d->items.empty());
-		if (m == "clear" && expect_args(args, 0, err)) {
-			d->items.clear();
-			return Value();
+		case VT::Dictionary: {
+			DictData *d = *reinterpret_cast<DictData **>(s->data);
+			if (m == "size" && expect_args(args, 0, err))
+				return Value(int64_t(d->items.size()));
+			if (m == "has" && expect_args(args, 1, err)) {
+				VariantSlot key;
+				value_to_slot(args[0], &key);
+				return Value(d->find(key) != nullptr);
+			}
+			if (m == "keys" && expect_args(args, 0, err)) {
+				Array a;
+				for (auto &kv : d->items)
+					a.items.push_back(slot_to_value(&kv.first));
+				return Value(a);
+			}
+			break;
 		}
-		if (m == "resize" && expect_args(args, 1, err) && args[0].is<int64_t>()) {
-			d->items.resize(static_cast<size_t>(std::max<int64_t>(0, args[0].as_int())));
-			return Value(int64_t(0));
+		case VT::String:
+			if (m == "length" && expect_args(args, 0, err))
+				return Value(int64_t(string_text(s->data).size()));
+			break;
+		case VT::PackedStringArray: {
+			auto &vec = packed_vec<StringCell>(s->data);
+			if (m == "size" && expect_args(args, 0, err))
+				return Value(int64_t(vec.size()));
+			if ((m == "append" || m == "push_back") && expect_args(args, 1, err) && args[0].is<std::string>()) {
+				vec.emplace_back();
+				string_init(&vec.back().p, utf8_to_utf32(args[0].as_string()));
+				return Value(false);
+			}
+			break;
 		}
-		break;
-	}
-	case VT::Dictionary: {
-		DictData *d = *reinterpret_cast<DictData **>(s->data);
-		if (m == "size" && expect_args(args, 0, err))
-			return Value(int64_t(d->items.size()));
-		if (m == "has" && expect_args(args, 1, err)) {
-			VariantSlot key;
-			value_to_slot(args[0], &key);
-			return Value(d->find(key) != nullptr);
+		case VT::Signal: {
+			Value v = slot_to_value(s);
+			const Signal &sig = v.as<Signal>();
+			if (m == "emit") {
+				if (rt::Object *o = E().get(sig.object))
+					E().emit(o, sig.name, args);
+				return Value();
+			}
+			break;
 		}
-		if (m == "keys" && expect_args(args, 0, err)) {
-			Array a;
-			for (auto &kv : d->items)
-				a.items.push_back(slot_to_value(&kv.first));
-			return Value(a);
+		case VT::Object: {
+			rt::Object *o = live_object_by_id(slot_object_id(s));
+			if (!o) {
+				err.error = GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL;
+				return Value();
+			}
+			return E().call_method(o, m, args, err);
 		}
-		break;
-	}
-	case VT::String:
-		if (m == "length" && expect_args(args, 0, err))
-			return Value(int64_t(string_text(s->data).size()));
-		break;
-	case VT::PackedStringArray: {
-		auto &vec = packed_vec<StringCell>(s->data);
-		if (m == "size" && expect_args(args, 0, err))
-			return Value(int64_t(vec.size()));
-		if ((m == "append" || m == "push_back") && expect_args(args, 1, err) && args[0].is<std::string>()) {
-			vec.emplace_back();
-			string_init(&vec.back().p, utf8_to_utf32(args[0].as_string()));
-			return Value(false);
-		}
-		break;
-	}
-	case VT::Signal: {
-		Value v = slot_to_value(s);
-		const Signal &sig = v.as<Signal>();
-		if (m == "emit") {
-			if (rt::Object *o = E().get(sig.object))
-				E().emit(o, sig.name, args);
-			return Value();
-		}
-		break;
-	}
-	case VT::Object: {
-		rt::Object *o = live_object_by_id(slot_object_id(s));
-		if (!o) {
-			err.error = GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL;
-			return Value();
-		}
-		return E().call_method(o, m, args, err);
-	}
-	default:
-		break;
+		default:
+			break;
 	}
 	if (err.ok())
 		err.error = GDEXTENSION_CALL_ERROR_INVALID_METHOD;
 	return Value();
 }
 
-void variant_call(GDExtensionVariantPtr self, GDExtensionConstStringNamePtr method, const GDExtensionConstVariantPtr *args,
-		GDExtensionInt count, GDExtensionUninitializedVariantPtr r, GDExtensionCallError *e) {
+void variant_call(GDExtensionVariantPtr self, GDExtensionConstStringNamePtr method,
+		const GDExtensionConstVariantPtr *args, GDExtensionInt count, GDExtensionUninitializedVariantPtr r,
+		GDExtensionCallError *e) {
 	std::vector<Value> a = values_of(args, count);
 	CallError err;
 	Value ret = builtin_call(static_cast<VariantSlot *>(self), name_utf8(method), a, err);
@@ -302,22 +341,36 @@ void variant_call(GDExtensionVariantPtr self, GDExtensionConstStringNamePtr meth
 }
 
 // One function per builtin type for the from/to Variant constructors and destructors.
-template <size_t T> void from_type_fn(GDExtensionUninitializedVariantPtr v, GDExtensionTypePtr p) { slot_from_type(v, VT(T), p); }
-template <size_t T> void to_type_fn(GDExtensionUninitializedTypePtr p, GDExtensionVariantPtr v) { type_from_slot(VT(T), p, v); }
-template <size_t T> void destructor_fn(GDExtensionTypePtr p) { type_destroy(VT(T), p); }
+template <size_t T>
+void from_type_fn(GDExtensionUninitializedVariantPtr v, GDExtensionTypePtr p) {
+	slot_from_type(v, VT(T), p);
+}
+template <size_t T>
+void to_type_fn(GDExtensionUninitializedTypePtr p, GDExtensionVariantPtr v) {
+	type_from_slot(VT(T), p, v);
+}
+template <size_t T>
+void destructor_fn(GDExtensionTypePtr p) {
+	type_destroy(VT(T), p);
+}
 
-template <size_t... I> constexpr auto from_type_table(std::index_sequence<I...>) {
-	return std::array<GDExtensionVariantFromTypeConstructorFunc, sizeof...(I)>{&from_type_fn<I>...};
+template <size_t... I>
+constexpr auto from_type_table(std::index_sequence<I...>) {
+	return std::array<GDExtensionVariantFromTypeConstructorFunc, sizeof...(I)>{ &from_type_fn<I>... };
 }
-template <size_t... I> constexpr auto to_type_table(std::index_sequence<I...>) {
-	return std::array<GDExtensionTypeFromVariantConstructorFunc, sizeof...(I)>{&to_type_fn<I>...};
+template <size_t... I>
+constexpr auto to_type_table(std::index_sequence<I...>) {
+	return std::array<GDExtensionTypeFromVariantConstructorFunc, sizeof...(I)>{ &to_type_fn<I>... };
 }
-template <size_t... I> constexpr auto destructor_table(std::index_sequence<I...>) {
-	return std::array<GDExtensionPtrDestructor, sizeof...(I)>{&destructor_fn<I>...};
+template <size_t... I>
+constexpr auto destructor_table(std::index_sequence<I...>) {
+	return std::array<GDExtensionPtrDestructor, sizeof...(I)>{ &destructor_fn<I>... };
 }
 constexpr size_t kTypes = static_cast<size_t>(VT::Max);
 
-bool valid_type(GDExtensionVariantType t) { return t > 0 && size_t(t) < kTypes && type_supported(VT(t)); }
+bool valid_type(GDExtensionVariantType t) {
+	return t > 0 && size_t(t) < kTypes && type_supported(VT(t));
+}
 
 GDExtensionVariantFromTypeConstructorFunc get_variant_from_type_constructor(GDExtensionVariantType t) {
 	static constexpr auto table = from_type_table(std::make_index_sequence<kTypes>());
@@ -336,7 +389,8 @@ GDExtensionPtrDestructor variant_get_ptr_destructor(GDExtensionVariantType t) {
 	return valid_type(t) && has_destructor(VT(t)) ? table[t] : nullptr;
 }
 
-GDExtensionPtrBuiltInMethod variant_get_ptr_builtin_method(GDExtensionVariantType t, GDExtensionConstStringNamePtr m, GDExtensionInt hash) {
+GDExtensionPtrBuiltInMethod variant_get_ptr_builtin_method(
+		GDExtensionVariantType t, GDExtensionConstStringNamePtr m, GDExtensionInt hash) {
 	return valid_type(t) ? builtin_method(VT(t), name_utf8(m), hash) : nullptr;
 }
 
@@ -350,23 +404,30 @@ Value construct_value(VT t, const std::vector<Value> &a) {
 		return c ? *c : default_value(t);
 	}
 	switch (t) {
-	case VT::Color:
-		if (a[0].is<Color>()) {
-			Color c = a[0].as<Color>();
-			c.a = f(1);
-			return Value(c);
-		}
-		return Value(Color{f(0), f(1), f(2), a.size() > 3 ? f(3) : 1.0f});
-	case VT::Vector2: return Value(Vector2{f(0), f(1)});
-	case VT::Vector2i: return Value(Vector2i{int32_t(a[0].as_int()), int32_t(a[1].as_int())});
-	case VT::Rect2:
-		if (a.size() == 2)
-			return Value(Rect2{a[0].as<Vector2>(), a[1].as<Vector2>()});
-		return Value(Rect2{{f(0), f(1)}, {f(2), f(3)}});
-	case VT::Callable: return Value(Callable::method(a[0].as_object(), a[1].as<StringName>().name));
-	case VT::Signal: return Value(Signal{a[0].as_object(), a[1].as<StringName>().name});
-	case VT::Array: case VT::Dictionary: return a[0]; // typed containers: the element type is not modelled
-	default: return default_value(t);
+		case VT::Color:
+			if (a[0].is<Color>()) {
+				Color c = a[0].as<Color>();
+				c.a = f(1);
+				return Value(c);
+			}
+			return Value(Color{ f(0), f(1), f(2), a.size() > 3 ? f(3) : 1.0f });
+		case VT::Vector2:
+			return Value(Vector2{ f(0), f(1) });
+		case VT::Vector2i:
+			return Value(Vector2i{ int32_t(a[0].as_int()), int32_t(a[1].as_int()) });
+		case VT::Rect2:
+			if (a.size() == 2)
+				return Value(Rect2{ a[0].as<Vector2>(), a[1].as<Vector2>() });
+			return Value(Rect2{ { f(0), f(1) }, { f(2), f(3) } });
+		case VT::Callable:
+			return Value(Callable::method(a[0].as_object(), a[1].as<StringName>().name));
+		case VT::Signal:
+			return Value(Signal{ a[0].as_object(), a[1].as<StringName>().name });
+		case VT::Array:
+		case VT::Dictionary:
+			return a[0]; // typed containers: the element type is not modelled
+		default:
+			return default_value(t);
 	}
 }
 
@@ -384,15 +445,19 @@ void construct_builtin(VT t, int index, void *base, const GDExtensionConstTypePt
 	value_to_type(construct_value(t, a), t, base);
 }
 
-template <size_t T, size_t I> void constructor_fn(GDExtensionUninitializedTypePtr base, const GDExtensionConstTypePtr *args) {
+template <size_t T, size_t I>
+void constructor_fn(GDExtensionUninitializedTypePtr base, const GDExtensionConstTypePtr *args) {
 	construct_builtin(VT(T), int(I), base, args);
 }
 constexpr size_t kMaxCtor = 16;
-template <size_t T, size_t... I> constexpr auto ctor_row(std::index_sequence<I...>) {
-	return std::array<GDExtensionPtrConstructor, kMaxCtor>{&constructor_fn<T, I>...};
+template <size_t T, size_t... I>
+constexpr auto ctor_row(std::index_sequence<I...>) {
+	return std::array<GDExtensionPtrConstructor, kMaxCtor>{ &constructor_fn<T, I>... };
 }
-template <size_t... T> constexpr auto ctor_table(std::index_sequence<T...>) {
-	return std::array<std::array<GDExtensionPtrConstructor, kMaxCtor>, sizeof...(T)>{ctor_row<T>(std::make_index_sequence<kMaxCtor>())...};
+template <size_t... T>
+constexpr auto ctor_table(std::index_sequence<T...>) {
+	return std::array<std::array<GDExtensionPtrConstructor, kMaxCtor>, sizeof...(T)>{ ctor_row<T>(
+			std::make_index_sequence<kMaxCtor>())... };
 }
 
 GDExtensionPtrConstructor variant_get_ptr_constructor(GDExtensionVariantType t, int32_t index) {
@@ -404,13 +469,13 @@ GDExtensionPtrConstructor variant_get_ptr_constructor(GDExtensionVariantType t, 
 	return table[t][index];
 }
 
-void variant_construct(GDExtensionVariantType t, GDExtensionUninitializedVariantPtr r, const GDExtensionConstVariantPtr *args,
-		int32_t count, GDExtensionCallError *e) {
+void variant_construct(GDExtensionVariantType t, GDExtensionUninitializedVariantPtr r,
+		const GDExtensionConstVariantPtr *args, int32_t count, GDExtensionCallError *e) {
 	CallError err;
 	std::vector<Value> a = values_of(args, count);
 	Value out;
 	if (count == 1 && !convert(a[0], VT(t))) {
-		err = {GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT, 0, static_cast<int32_t>(t)};
+		err = { GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT, 0, static_cast<int32_t>(t) };
 	} else if (count > 1) {
 		// A constructor of the data with as many arguments, each convertible strictly.
 		bool found = false;
@@ -435,7 +500,7 @@ void variant_construct(GDExtensionVariantType t, GDExtensionUninitializedVariant
 			}
 		}
 		if (!found)
-			err = {GDEXTENSION_CALL_ERROR_INVALID_METHOD, 0, 0};
+			err = { GDEXTENSION_CALL_ERROR_INVALID_METHOD, 0, 0 };
 	} else {
 		out = construct_value(VT(t), a);
 	}
@@ -452,16 +517,27 @@ std::string_view bounded(const char *s, GDExtensionInt len) {
 		return std::string_view(s);
 	return std::string_view(s, strnlen(s, static_cast<size_t>(len)));
 }
-void string_new_with_latin1_chars(GDExtensionUninitializedStringPtr r, const char *s) { string_init(r, latin1_to_utf32(s ? s : "")); }
-void string_new_with_utf8_chars(GDExtensionUninitializedStringPtr r, const char *s) { string_init(r, utf8_to_utf32(s ? s : "")); }
-void string_new_with_latin1_chars_and_len(GDExtensionUninitializedStringPtr r, const char *s, GDExtensionInt len) { string_init(r, latin1_to_utf32(bounded(s, len))); }
-void string_new_with_utf8_chars_and_len(GDExtensionUninitializedStringPtr r, const char *s, GDExtensionInt len) { string_init(r, utf8_to_utf32(bounded(s, len))); }
-GDExtensionInt string_new_with_utf8_chars_and_len2(GDExtensionUninitializedStringPtr r, const char *s, GDExtensionInt len) {
+void string_new_with_latin1_chars(GDExtensionUninitializedStringPtr r, const char *s) {
+	string_init(r, latin1_to_utf32(s ? s : ""));
+}
+void string_new_with_utf8_chars(GDExtensionUninitializedStringPtr r, const char *s) {
+	string_init(r, utf8_to_utf32(s ? s : ""));
+}
+void string_new_with_latin1_chars_and_len(GDExtensionUninitializedStringPtr r, const char *s, GDExtensionInt len) {
+	string_init(r, latin1_to_utf32(bounded(s, len)));
+}
+void string_new_with_utf8_chars_and_len(GDExtensionUninitializedStringPtr r, const char *s, GDExtensionInt len) {
+	string_init(r, utf8_to_utf32(bounded(s, len)));
+}
+GDExtensionInt string_new_with_utf8_chars_and_len2(
+		GDExtensionUninitializedStringPtr r, const char *s, GDExtensionInt len) {
 	bool errors = false;
 	string_init(r, utf8_to_utf32(bounded(s, len), &errors));
 	return errors ? 1 : 0; // OK, or a parse error
 }
-void string_new_with_utf32_chars(GDExtensionUninitializedStringPtr r, const char32_t *s) { string_init(r, s ? std::u32string(s) : std::u32string()); }
+void string_new_with_utf32_chars(GDExtensionUninitializedStringPtr r, const char32_t *s) {
+	string_init(r, s ? std::u32string(s) : std::u32string());
+}
 void string_new_with_utf32_chars_and_len(GDExtensionUninitializedStringPtr r, const char32_t *s, GDExtensionInt n) {
 	std::u32string t;
 	for (GDExtensionInt i = 0; s && i < n && s[i]; ++i)
@@ -473,7 +549,9 @@ GDExtensionInt copy_out(const std::string &bytes, char *r, GDExtensionInt max) {
 		std::memcpy(r, bytes.data(), std::min<size_t>(bytes.size(), static_cast<size_t>(max)));
 	return static_cast<GDExtensionInt>(bytes.size());
 }
-GDExtensionInt string_to_utf8_chars(GDExtensionConstStringPtr p, char *r, GDExtensionInt max) { return copy_out(string_utf8(p), r, max); }
+GDExtensionInt string_to_utf8_chars(GDExtensionConstStringPtr p, char *r, GDExtensionInt max) {
+	return copy_out(string_utf8(p), r, max);
+}
 GDExtensionInt string_to_latin1_chars(GDExtensionConstStringPtr p, char *r, GDExtensionInt max) {
 	std::string out;
 	for (char32_t c : string_text(p))
@@ -504,10 +582,18 @@ void string_append(GDExtensionStringPtr p, std::u32string_view more) {
 	string_destroy(p);
 	string_init(p, std::move(t));
 }
-void string_operator_plus_eq_string(GDExtensionStringPtr p, GDExtensionConstStringPtr b) { string_append(p, std::u32string(string_text(b))); }
-void string_operator_plus_eq_char(GDExtensionStringPtr p, char32_t c) { string_append(p, std::u32string(1, c)); }
-void string_operator_plus_eq_cstr(GDExtensionStringPtr p, const char *s) { string_append(p, latin1_to_utf32(s ? s : "")); }
-void string_operator_plus_eq_c32str(GDExtensionStringPtr p, const char32_t *s) { string_append(p, s ? s : U""); }
+void string_operator_plus_eq_string(GDExtensionStringPtr p, GDExtensionConstStringPtr b) {
+	string_append(p, std::u32string(string_text(b)));
+}
+void string_operator_plus_eq_char(GDExtensionStringPtr p, char32_t c) {
+	string_append(p, std::u32string(1, c));
+}
+void string_operator_plus_eq_cstr(GDExtensionStringPtr p, const char *s) {
+	string_append(p, latin1_to_utf32(s ? s : ""));
+}
+void string_operator_plus_eq_c32str(GDExtensionStringPtr p, const char32_t *s) {
+	string_append(p, s ? s : U"");
+}
 GDExtensionInt string_resize(GDExtensionStringPtr p, GDExtensionInt size) {
 	std::u32string t = string_text(p);
 	t.resize(size > 0 ? static_cast<size_t>(size - 1) : 0); // the size counts the terminator
@@ -519,8 +605,11 @@ GDExtensionInt string_resize(GDExtensionStringPtr p, GDExtensionInt size) {
 void string_name_new_with_latin1_chars(GDExtensionUninitializedStringNamePtr r, const char *s, GDExtensionBool) {
 	name_init(r, utf32_to_utf8(latin1_to_utf32(s ? s : "")));
 }
-void string_name_new_with_utf8_chars(GDExtensionUninitializedStringNamePtr r, const char *s) { name_init(r, s ? s : ""); }
-void string_name_new_with_utf8_chars_and_len(GDExtensionUninitializedStringNamePtr r, const char *s, GDExtensionInt len) {
+void string_name_new_with_utf8_chars(GDExtensionUninitializedStringNamePtr r, const char *s) {
+	name_init(r, s ? s : "");
+}
+void string_name_new_with_utf8_chars_and_len(
+		GDExtensionUninitializedStringNamePtr r, const char *s, GDExtensionInt len) {
 	name_init(r, bounded(s, len));
 }
 
@@ -542,7 +631,8 @@ void array_ref(GDExtensionTypePtr p, GDExtensionConstTypePtr from) {
 	type_destroy(VT::Array, p);
 	*static_cast<ArrayData **>(p) = src;
 }
-void array_set_typed(GDExtensionTypePtr, GDExtensionVariantType, GDExtensionConstStringNamePtr, GDExtensionConstVariantPtr) {}
+void array_set_typed(
+		GDExtensionTypePtr, GDExtensionVariantType, GDExtensionConstStringNamePtr, GDExtensionConstVariantPtr) {}
 
 GDExtensionVariantPtr dictionary_operator_index(GDExtensionTypePtr p, GDExtensionConstVariantPtr key) {
 	DictData *d = *static_cast<DictData **>(p);
@@ -559,21 +649,27 @@ GDExtensionVariantPtr dictionary_operator_index_const(GDExtensionConstTypePtr p,
 	return d ? d->find(*static_cast<const VariantSlot *>(key)) : nullptr;
 }
 
-template <class T> T *packed_index(GDExtensionTypePtr p, GDExtensionInt i) {
+template <class T>
+T *packed_index(GDExtensionTypePtr p, GDExtensionInt i) {
 	auto *s = static_cast<PackedStorage<T> *>(p);
 	if (!s->vec || i < 0 || i >= GDExtensionInt(s->vec->size()))
 		return nullptr;
 	return &(*s->vec)[static_cast<size_t>(i)];
 }
-template <class T, class R> R *packed_index_fn(GDExtensionTypePtr p, GDExtensionInt i) { return reinterpret_cast<R *>(packed_index<T>(p, i)); }
-template <class T, class R> R *packed_index_const_fn(GDExtensionConstTypePtr p, GDExtensionInt i) {
+template <class T, class R>
+R *packed_index_fn(GDExtensionTypePtr p, GDExtensionInt i) {
+	return reinterpret_cast<R *>(packed_index<T>(p, i));
+}
+template <class T, class R>
+R *packed_index_const_fn(GDExtensionConstTypePtr p, GDExtensionInt i) {
 	return reinterpret_cast<R *>(packed_index<T>(const_cast<void *>(p), i));
 }
 
 // --- objects ---------------------------------------------------------------------------
 
-void object_method_bind_call(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr inst, const GDExtensionConstVariantPtr *args,
-		GDExtensionInt count, GDExtensionUninitializedVariantPtr r, GDExtensionCallError *e) {
+void object_method_bind_call(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr inst,
+		const GDExtensionConstVariantPtr *args, GDExtensionInt count, GDExtensionUninitializedVariantPtr r,
+		GDExtensionCallError *e) {
 	auto *bind = static_cast<const MethodBind *>(mb);
 	CallError err;
 	Value ret;
@@ -623,7 +719,8 @@ void ret_to_ptr(const TypeRef &t, const Value &v, void *r) {
 		take_ref_for_caller(c->as<ObjectRef>().id);
 }
 
-void object_method_bind_ptrcall(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr inst, const GDExtensionConstTypePtr *args, GDExtensionTypePtr r) {
+void object_method_bind_ptrcall(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr inst,
+		const GDExtensionConstTypePtr *args, GDExtensionTypePtr r) {
 	auto *bind = static_cast<const MethodBind *>(mb);
 	if (!bind)
 		return;
@@ -650,7 +747,9 @@ void object_destroy(GDExtensionObjectPtr p) {
 		E().destroy(o);
 }
 
-GDExtensionObjectPtr global_get_singleton(GDExtensionConstStringNamePtr name) { return E().singleton(name_utf8(name)); }
+GDExtensionObjectPtr global_get_singleton(GDExtensionConstStringNamePtr name) {
+	return E().singleton(name_utf8(name));
+}
 
 void *object_get_instance_binding(GDExtensionObjectPtr p, void *token, const GDExtensionInstanceBindingCallbacks *cb) {
 	rt::Object *o = live_object(p);
@@ -662,12 +761,13 @@ void *object_get_instance_binding(GDExtensionObjectPtr p, void *token, const GDE
 	if (!cb || !cb->create_callback)
 		return nullptr;
 	void *b = cb->create_callback(token, p);
-	o->bindings[token] = Binding{b, *cb};
+	o->bindings[token] = Binding{ b, *cb };
 	return b;
 }
-void object_set_instance_binding(GDExtensionObjectPtr p, void *token, void *binding, const GDExtensionInstanceBindingCallbacks *cb) {
+void object_set_instance_binding(
+		GDExtensionObjectPtr p, void *token, void *binding, const GDExtensionInstanceBindingCallbacks *cb) {
 	if (rt::Object *o = live_object(p))
-		o->bindings[token] = Binding{binding, cb ? *cb : GDExtensionInstanceBindingCallbacks{}};
+		o->bindings[token] = Binding{ binding, cb ? *cb : GDExtensionInstanceBindingCallbacks{} };
 }
 void object_free_instance_binding(GDExtensionObjectPtr p, void *token) {
 	rt::Object *o = live_object(p);
@@ -695,7 +795,8 @@ void object_set_instance(GDExtensionObjectPtr p, GDExtensionConstStringNamePtr c
 	o->ext = c;
 	o->instance = inst;
 }
-GDExtensionBool object_get_class_name(GDExtensionConstObjectPtr p, GDExtensionClassLibraryPtr lib, GDExtensionUninitializedStringNamePtr r) {
+GDExtensionBool object_get_class_name(
+		GDExtensionConstObjectPtr p, GDExtensionClassLibraryPtr lib, GDExtensionUninitializedStringNamePtr r) {
 	rt::Object *o = live_object(p);
 	if (!o)
 		return false;
@@ -709,12 +810,16 @@ GDExtensionObjectPtr object_cast_to(GDExtensionConstObjectPtr p, void *tag) {
 		return nullptr;
 	return E().inherits(o->class_name(), static_cast<const NameEntry *>(tag)->utf8) ? o : nullptr;
 }
-GDExtensionObjectPtr object_get_instance_from_id(GDObjectInstanceID id) { return live_object_by_id(id); }
+GDExtensionObjectPtr object_get_instance_from_id(GDObjectInstanceID id) {
+	return live_object_by_id(id);
+}
 GDObjectInstanceID object_get_instance_id(GDExtensionConstObjectPtr p) {
 	rt::Object *o = live_object(p);
 	return o ? o->id : 0;
 }
-GDExtensionObjectPtr ref_get_object(GDExtensionConstRefPtr r) { return r ? live_object(*static_cast<void *const *>(r)) : nullptr; }
+GDExtensionObjectPtr ref_get_object(GDExtensionConstRefPtr r) {
+	return r ? live_object(*static_cast<void *const *>(r)) : nullptr;
+}
 void ref_set_object(GDExtensionRefPtr r, GDExtensionObjectPtr o) {
 	if (r)
 		*static_cast<void **>(r) = o;
@@ -736,7 +841,8 @@ void callable_custom_create(GDExtensionUninitializedTypePtr r, GDExtensionCallab
 }
 void *callable_custom_get_userdata(GDExtensionConstTypePtr p, void *token) {
 	auto &d = *static_cast<const std::shared_ptr<CallableData> *>(p);
-	return d && d->kind == CallableData::Kind::Custom && d->custom.token == token ? d->custom.callable_userdata : nullptr;
+	return d && d->kind == CallableData::Kind::Custom && d->custom.token == token ? d->custom.callable_userdata :
+																					nullptr;
 }
 
 void get_library_path(GDExtensionClassLibraryPtr, GDExtensionUninitializedStringPtr r) {
@@ -749,7 +855,10 @@ void register_main_loop_callbacks(GDExtensionClassLibraryPtr, const GDExtensionM
 		E().main_loop = *cb;
 }
 
-template <class F> GDExtensionInterfaceFunctionPtr fp(F f) { return reinterpret_cast<GDExtensionInterfaceFunctionPtr>(f); }
+template <class F>
+GDExtensionInterfaceFunctionPtr fp(F f) {
+	return reinterpret_cast<GDExtensionInterfaceFunctionPtr>(f);
+}
 
 } // namespace
 
@@ -761,29 +870,84 @@ const std::unordered_map<std::string, GDExtensionInterfaceFunctionPtr> &table() 
 	static const auto t = [] {
 		std::unordered_map<std::string, GDExtensionInterfaceFunctionPtr> m;
 #define F(name) m[#name] = fp(&name)
-		F(get_godot_version); F(get_godot_version2);
-		F(mem_alloc); F(mem_realloc); F(mem_free); F(mem_alloc2); F(mem_realloc2); F(mem_free2);
-		F(print_error); F(print_error_with_message); F(print_warning); F(print_warning_with_message);
-		F(print_script_error); F(print_script_error_with_message);
-		F(variant_new_copy); F(variant_new_nil); F(variant_destroy); F(variant_get_type); F(variant_can_convert);
-		F(variant_can_convert_strict); F(variant_stringify); F(variant_booleanize); F(variant_call);
-		F(variant_get_object_instance_id); F(variant_get_type_name); F(variant_hash); F(variant_hash_compare);
-		F(get_variant_from_type_constructor); F(get_variant_to_type_constructor);
-		F(variant_get_ptr_constructor); F(variant_get_ptr_destructor); F(variant_construct); F(variant_get_ptr_builtin_method);
-		F(string_new_with_latin1_chars); F(string_new_with_utf8_chars); F(string_new_with_latin1_chars_and_len);
-		F(string_new_with_utf8_chars_and_len); F(string_new_with_utf8_chars_and_len2); F(string_new_with_utf32_chars);
-		F(string_new_with_utf32_chars_and_len); F(string_to_utf8_chars); F(string_to_latin1_chars); F(string_to_utf32_chars);
-		F(string_operator_index); F(string_operator_index_const); F(string_operator_plus_eq_string);
-		F(string_operator_plus_eq_char); F(string_operator_plus_eq_cstr); F(string_operator_plus_eq_c32str); F(string_resize);
-		F(string_name_new_with_latin1_chars); F(string_name_new_with_utf8_chars); F(string_name_new_with_utf8_chars_and_len);
-		F(array_operator_index); F(array_operator_index_const); F(array_ref); F(array_set_typed);
-		F(dictionary_operator_index); F(dictionary_operator_index_const);
-		F(object_method_bind_call); F(object_method_bind_ptrcall); F(object_destroy); F(global_get_singleton);
-		F(object_get_instance_binding); F(object_set_instance_binding); F(object_free_instance_binding);
-		F(object_set_instance); F(object_get_class_name); F(object_cast_to); F(object_get_instance_from_id);
-		F(object_get_instance_id); F(ref_get_object); F(ref_set_object);
-		F(callable_custom_create); F(callable_custom_create2); F(callable_custom_get_userdata);
-		F(get_library_path); F(register_main_loop_callbacks);
+		F(get_godot_version);
+		F(get_godot_version2);
+		F(mem_alloc);
+		F(mem_realloc);
+		F(mem_free);
+		F(mem_alloc2);
+		F(mem_realloc2);
+		F(mem_free2);
+		F(print_error);
+		F(print_error_with_message);
+		F(print_warning);
+		F(print_warning_with_message);
+		F(print_script_error);
+		F(print_script_error_with_message);
+		F(variant_new_copy);
+		F(variant_new_nil);
+		F(variant_destroy);
+		F(variant_get_type);
+		F(variant_can_convert);
+		F(variant_can_convert_strict);
+		F(variant_stringify);
+		F(variant_booleanize);
+		F(variant_call);
+		F(variant_get_object_instance_id);
+		F(variant_get_type_name);
+		F(variant_hash);
+		F(variant_hash_compare);
+		F(get_variant_from_type_constructor);
+		F(get_variant_to_type_constructor);
+		F(variant_get_ptr_constructor);
+		F(variant_get_ptr_destructor);
+		F(variant_construct);
+		F(variant_get_ptr_builtin_method);
+		F(string_new_with_latin1_chars);
+		F(string_new_with_utf8_chars);
+		F(string_new_with_latin1_chars_and_len);
+		F(string_new_with_utf8_chars_and_len);
+		F(string_new_with_utf8_chars_and_len2);
+		F(string_new_with_utf32_chars);
+		F(string_new_with_utf32_chars_and_len);
+		F(string_to_utf8_chars);
+		F(string_to_latin1_chars);
+		F(string_to_utf32_chars);
+		F(string_operator_index);
+		F(string_operator_index_const);
+		F(string_operator_plus_eq_string);
+		F(string_operator_plus_eq_char);
+		F(string_operator_plus_eq_cstr);
+		F(string_operator_plus_eq_c32str);
+		F(string_resize);
+		F(string_name_new_with_latin1_chars);
+		F(string_name_new_with_utf8_chars);
+		F(string_name_new_with_utf8_chars_and_len);
+		F(array_operator_index);
+		F(array_operator_index_const);
+		F(array_ref);
+		F(array_set_typed);
+		F(dictionary_operator_index);
+		F(dictionary_operator_index_const);
+		F(object_method_bind_call);
+		F(object_method_bind_ptrcall);
+		F(object_destroy);
+		F(global_get_singleton);
+		F(object_get_instance_binding);
+		F(object_set_instance_binding);
+		F(object_free_instance_binding);
+		F(object_set_instance);
+		F(object_get_class_name);
+		F(object_cast_to);
+		F(object_get_instance_from_id);
+		F(object_get_instance_id);
+		F(ref_get_object);
+		F(ref_set_object);
+		F(callable_custom_create);
+		F(callable_custom_create2);
+		F(callable_custom_get_userdata);
+		F(get_library_path);
+		F(register_main_loop_callbacks);
 #undef F
 		m["packed_byte_array_operator_index"] = fp(&packed_index_fn<uint8_t, uint8_t>);
 		m["packed_byte_array_operator_index_const"] = fp(&packed_index_const_fn<uint8_t, const uint8_t>);

@@ -31,7 +31,7 @@ std::string unquote(std::string s) {
 
 // "4.7" or "4.7.1" as a comparable triple.
 std::array<uint32_t, 3> version_of(const std::string &text) {
-	std::array<uint32_t, 3> v{0, 0, 0};
+	std::array<uint32_t, 3> v{ 0, 0, 0 };
 	std::istringstream in(text);
 	std::string part;
 	for (size_t i = 0; i < 3 && std::getline(in, part, '.'); ++i)
@@ -95,7 +95,7 @@ std::optional<std::string> GdextensionFile::library_for(const std::set<std::stri
 }
 
 std::set<std::string> platform_features(const EngineConfig &cfg) {
-	std::set<std::string> f{"linux", "linuxbsd", "x86_64", "64", "pc", "debug"};
+	std::set<std::string> f{ "linux", "linuxbsd", "x86_64", "64", "pc", "debug" };
 	f.insert(cfg.editor ? "editor" : "template");
 	if (cfg.feature_single)
 		f.insert("single");
@@ -139,7 +139,7 @@ bool EngineImpl::load(const std::filesystem::path &gdextension) {
 		return false;
 	}
 	if (auto min = file->get("configuration", "compatibility_minimum"); min && cfg.honor_compatibility_minimum) {
-		std::array<uint32_t, 3> have{cfg.major, cfg.minor, cfg.patch};
+		std::array<uint32_t, 3> have{ cfg.major, cfg.minor, cfg.patch };
 		if (have < version_of(*min)) {
 			load_error = "GDExtension only compatible with Godot version " + *min + " or later";
 			engine_error(load_error + ": " + gdextension.string());

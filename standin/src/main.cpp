@@ -23,15 +23,14 @@ struct Options {
 	std::filesystem::path addon;
 };
 
-const char *kUsage =
-		"usage: corvane-standin COMMAND [options]\n"
-		"commands:\n"
-		"  describe   load the add-on, initialise, print the classes the engine sees, de-initialise\n"
-		"options:\n"
-		"  --editor        run as the editor (Editor level, EditorInterface)\n"
-		"  --project DIR   the project directory (what res:// means)\n"
-		"  --addon PATH    the add-on's .gdextension file (default: addons/corvane/corvane.gdextension\n"
-		"                  under the project, else the one the build wrote)\n";
+const char *kUsage = "usage: corvane-standin COMMAND [options]\n"
+					 "commands:\n"
+					 "  describe   load the add-on, initialise, print the classes the engine sees, de-initialise\n"
+					 "options:\n"
+					 "  --editor        run as the editor (Editor level, EditorInterface)\n"
+					 "  --project DIR   the project directory (what res:// means)\n"
+					 "  --addon PATH    the add-on's .gdextension file (default: addons/corvane/corvane.gdextension\n"
+					 "                  under the project, else the one the build wrote)\n";
 
 std::optional<Options> parse_options(const std::vector<std::string> &args) {
 	Options o;
@@ -68,8 +67,8 @@ int run_describe(const Options &o) {
 		return 1;
 	}
 	engine.initialize();
-	std::cout << "engine " << cfg.major << "." << cfg.minor << "." << cfg.patch << (o.editor ? " (editor)" : " (runtime)")
-			  << ", add-on " << addon.string() << "\n";
+	std::cout << "engine " << cfg.major << "." << cfg.minor << "." << cfg.patch
+			  << (o.editor ? " (editor)" : " (runtime)") << ", add-on " << addon.string() << "\n";
 	standin::describe_classes(engine, std::cout);
 	engine.deinitialize();
 	return engine.errors().empty() ? 0 : 2;
@@ -84,14 +83,14 @@ int main(int argc, char **argv) {
 		return args.empty() ? 1 : 0;
 	}
 	const std::map<std::string, std::function<int(const Options &)>> commands{
-			{"describe", run_describe},
+		{ "describe", run_describe },
 	};
 	auto it = commands.find(args[0]);
 	if (it == commands.end()) {
 		std::cerr << "corvane-standin: unknown command " << args[0] << "\n" << kUsage;
 		return 1;
 	}
-	auto opts = parse_options({args.begin() + 1, args.end()});
+	auto opts = parse_options({ args.begin() + 1, args.end() });
 	if (!opts)
 		return 1;
 	return it->second(*opts);

@@ -15,7 +15,9 @@ using namespace rt;
 
 namespace {
 
-std::string callable_text(const Callable &c) { return Value(c).to_string(); }
+std::string callable_text(const Callable &c) {
+	return Value(c).to_string();
+}
 
 // Storage for one argument or return value of a pointer call.
 struct PtrValue {
@@ -62,7 +64,7 @@ CallError call_error_of(const GDExtensionCallError &e) {
 	static_assert(sizeof(e.error) == sizeof(int32_t));
 	int32_t code;
 	std::memcpy(&code, &e.error, sizeof code);
-	return CallError{code, e.argument, e.expected};
+	return CallError{ code, e.argument, e.expected };
 }
 
 TypeRef type_of_property(const PropertyInfo &p) {
@@ -247,7 +249,8 @@ bool EngineImpl::call_virtual(Object *o, std::string_view name, std::vector<Valu
 	if (e.call_data) {
 		alignas(8) unsigned char sn[8];
 		name_init(sn, name);
-		e.cls->info.call_virtual_with_data_func(o->instance, sn, e.call_data, ptrs.data(), sig.ret.is_void ? nullptr : r.data);
+		e.cls->info.call_virtual_with_data_func(
+				o->instance, sn, e.call_data, ptrs.data(), sig.ret.is_void ? nullptr : r.data);
 	} else {
 		e.fn(o->instance, ptrs.data(), sig.ret.is_void ? nullptr : r.data);
 	}
@@ -258,17 +261,19 @@ bool EngineImpl::call_virtual(Object *o, std::string_view name, std::vector<Valu
 
 // --- calls by name ---------------------------------------------------------------------
 
-Value EngineImpl::call_extension_method(Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err) {
+Value EngineImpl::call_extension_method(
+		Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err) {
 	return call_extension_method(o, m, args, err, Value());
 }
 
-Value EngineImpl::call_extension_method(Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err, const Value &initial) {
+Value EngineImpl::call_extension_method(
+		Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err, const Value &initial) {
 	SlotArguments packed(args);
 	const std::vector<const void *> &ptrs = packed.pointers;
 	VariantSlot ret;
 	slot_destroy(&ret);
 	value_to_slot(initial, &ret);
-	GDExtensionCallError e{GDEXTENSION_CALL_OK, 0, 0};
+	GDExtensionCallError e{ GDEXTENSION_CALL_OK, 0, 0 };
 	if (!m.call_func) {
 		err.error = GDEXTENSION_CALL_ERROR_INVALID_METHOD;
 		return Value();
@@ -278,7 +283,8 @@ Value EngineImpl::call_extension_method(Object *o, const ExtensionMethod &m, con
 	return slot_to_value(&ret);
 }
 
-Value EngineImpl::ptrcall_extension_method(Object *o, const ExtensionMethod &m, const std::vector<Value> &args, bool &ok) {
+Value EngineImpl::ptrcall_extension_method(
+		Object *o, const ExtensionMethod &m, const std::vector<Value> &args, bool &ok) {
 	ok = false;
 	if (!m.ptrcall_func || args.size() != m.arguments.size())
 		return Value();
@@ -316,11 +322,11 @@ Value EngineImpl::call_engine_method(Object *o, const MethodBind &mb, std::vecto
 		if (!sig.defaults[i])
 			required = i + 1;
 	if (args.size() < required) {
-		err = {GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS, 0, static_cast<int32_t>(required)};
+		err = { GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS, 0, static_cast<int32_t>(required) };
 		return Value();
 	}
 	if (args.size() > declared && !sig.is_vararg) {
-		err = {GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS, 0, static_cast<int32_t>(declared)};
+		err = { GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS, 0, static_cast<int32_t>(declared) };
 		return Value();
 	}
 	for (size_t i = args.size(); i < declared; ++i)
@@ -330,7 +336,7 @@ Value EngineImpl::call_engine_method(Object *o, const MethodBind &mb, std::vecto
 		if (t.is_variant || args[i].type() == t.vt)
 			continue;
 		if (!can_convert_strict(args[i].type(), t.vt)) {
-			err = {GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT, static_cast<int32_t>(i), static_cast<int32_t>(t.vt)};
+			err = { GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT, static_cast<int32_t>(i), static_cast<int32_t>(t.vt) };
 			return Value();
 		}
 		args[i] = *convert(args[i], t.vt);
@@ -339,7 +345,7 @@ Value EngineImpl::call_engine_method(Object *o, const MethodBind &mb, std::vecto
 		engine_error("standin: " + mb.cls + "::" + mb.name + " is not modelled by the stand-in engine");
 		return sig.ret.is_void || sig.ret.is_variant ? Value() : default_value(sig.ret.vt);
 	}
-	EngineCall call{*this, o, args, {}};
+	EngineCall call{ *this, o, args, {} };
 	Value r = mb.fn(call);
 	err = call.error;
 	return r;
@@ -351,51 +357,60 @@ Value EngineImpl::call_method(Object *o, std::string_view method, std::vector<Va
 			return call_extension_method(o, *m, args, err);
 	if (const MethodBind *mb = find_engine_method(o->engine_class, method))
 		return call_engine_method(o, *mb, std::move(args), err);
-	err = {GDEXTENSION_CALL_ERROR_INVALID_METHOD, 0, 0};
+	err = { GDEXTENSION_CALL_ERROR_INVALID_METHOD, 0, 0 };
 	return Value();
 }
 
 Value EngineImpl::call_callable(const Callable &c, std::vector<Value> args, CallError &err) {
 	const CallableData *d = c.data.get();
 	if (!d) {
-		err = {GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL, 0, 0};
+		err = { GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL, 0, 0 };
 		return Value();
 	}
 	switch (d->kind) {
-	case CallableData::Kind::Bound:
-		args.insert(args.end(), d->binds.begin(), d->binds.end());
-		return call_callable(Callable{d->inner}, std::move(args), err);
-	case CallableData::Kind::Custom: {
-		SlotArguments packed(args);
-		const std::vector<const void *> &ptrs = packed.pointers;
-		VariantSlot ret;
-		GDExtensionCallError e{GDEXTENSION_CALL_OK, 0, 0};
-		auto keep = c.data; // the call may drop the last other reference
-		d->custom.call_func(d->custom.callable_userdata, ptrs.data(), static_cast<GDExtensionInt>(args.size()), &ret, &e);
-		err = call_error_of(e);
-		return slot_to_value(&ret);
-	}
-	case CallableData::Kind::Method: {
-		Object *o = get(d->object);
-		if (!o) {
-			err = {GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL, 0, 0};
-			return Value();
+		case CallableData::Kind::Bound:
+			args.insert(args.end(), d->binds.begin(), d->binds.end());
+			return call_callable(Callable{ d->inner }, std::move(args), err);
+		case CallableData::Kind::Custom: {
+			SlotArguments packed(args);
+			const std::vector<const void *> &ptrs = packed.pointers;
+			VariantSlot ret;
+			GDExtensionCallError e{ GDEXTENSION_CALL_OK, 0, 0 };
+			auto keep = c.data; // the call may drop the last other reference
+			d->custom.call_func(
+					d->custom.callable_userdata, ptrs.data(), static_cast<GDExtensionInt>(args.size()), &ret, &e);
+			err = call_error_of(e);
+			return slot_to_value(&ret);
 		}
-		return call_method(o, d->method, std::move(args), err);
-	}
+		case CallableData::Kind::Method: {
+			Object *o = get(d->object);
+			if (!o) {
+				err = { GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL, 0, 0 };
+				return Value();
+			}
+			return call_method(o, d->method, std::move(args), err);
+		}
 	}
 	return Value();
 }
 
 static std::string call_error_text(const CallError &e) {
 	switch (e.error) {
-	case GDEXTENSION_CALL_ERROR_INVALID_METHOD: return "Method not found";
-	case GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT: return "Cannot convert argument " + std::to_string(e.argument + 1) + " to " + variant_type_name(VariantType(e.expected));
-	case GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS: return "Method expected " + std::to_string(e.expected) + " argument(s), but called with more";
-	case GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS: return "Method expected " + std::to_string(e.expected) + " argument(s), but called with fewer";
-	case GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL: return "Instance is null";
-	case GDEXTENSION_CALL_ERROR_METHOD_NOT_CONST: return "Method not const";
-	default: return "call error " + std::to_string(e.error);
+		case GDEXTENSION_CALL_ERROR_INVALID_METHOD:
+			return "Method not found";
+		case GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT:
+			return "Cannot convert argument " + std::to_string(e.argument + 1) + " to " +
+					variant_type_name(VariantType(e.expected));
+		case GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS:
+			return "Method expected " + std::to_string(e.expected) + " argument(s), but called with more";
+		case GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS:
+			return "Method expected " + std::to_string(e.expected) + " argument(s), but called with fewer";
+		case GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL:
+			return "Instance is null";
+		case GDEXTENSION_CALL_ERROR_METHOD_NOT_CONST:
+			return "Method not const";
+		default:
+			return "call error " + std::to_string(e.error);
 	}
 }
 
@@ -412,11 +427,13 @@ bool EngineImpl::has_signal(Object *o, std::string_view signal) const {
 
 int EngineImpl::connect(Object *o, const std::string &signal, const Callable &c, uint32_t flags) {
 	if (c.is_null()) {
-		engine_error("In Object of type \"" + o->class_name() + "\": Cannot connect to \"" + signal + "\": the provided callable is null.");
+		engine_error("In Object of type \"" + o->class_name() + "\": Cannot connect to \"" + signal +
+				"\": the provided callable is null.");
 		return 31; // ERR_INVALID_PARAMETER
 	}
 	if (!has_signal(o, signal)) {
-		engine_error("In Object of type \"" + o->class_name() + "\": Attempt to connect nonexistent signal \"" + signal + "\" to callable \"" + callable_text(c) + "\".");
+		engine_error("In Object of type \"" + o->class_name() + "\": Attempt to connect nonexistent signal \"" +
+				signal + "\" to callable \"" + callable_text(c) + "\".");
 		return 31;
 	}
 	auto &list = o->connections[signal];
@@ -426,10 +443,11 @@ int EngineImpl::connect(Object *o, const std::string &signal, const Callable &c,
 				++k.refcount;
 				return 0;
 			}
-			engine_error("Signal \"" + signal + "\" is already connected to given callable \"" + callable_text(c) + "\" in that object.");
+			engine_error("Signal \"" + signal + "\" is already connected to given callable \"" + callable_text(c) +
+					"\" in that object.");
 			return 31;
 		}
-	list.push_back(Connection{c, flags, 1});
+	list.push_back(Connection{ c, flags, 1 });
 	return 0;
 }
 
@@ -442,7 +460,8 @@ void EngineImpl::disconnect(Object *o, const std::string &signal, const Callable
 			list.erase(it);
 			return;
 		}
-	engine_error("Attempt to disconnect a nonexistent connection from \"" + o->class_name() + "\". Signal: \"" + signal + "\", callable: \"" + callable_text(c) + "\".");
+	engine_error("Attempt to disconnect a nonexistent connection from \"" + o->class_name() + "\". Signal: \"" +
+			signal + "\", callable: \"" + callable_text(c) + "\".");
 }
 
 bool EngineImpl::is_connected(Object *o, const std::string &signal, const Callable &c) const {
@@ -457,7 +476,7 @@ int EngineImpl::emit(Object *o, const std::string &signal, std::vector<Value> ar
 		engine_error("Can't emit non-existing signal \"" + signal + "\".");
 		return 2; // ERR_UNAVAILABLE
 	}
-	emissions.push_back(SignalEmission{o->id, signal, args, frame});
+	emissions.push_back(SignalEmission{ o->id, signal, args, frame });
 	ObjectId id = o->id;
 	std::vector<Connection> list = o->connections[signal]; // connections may change while we call
 	for (const Connection &k : list) {
@@ -472,12 +491,15 @@ int EngineImpl::emit(Object *o, const std::string &signal, std::vector<Value> ar
 		CallError err;
 		call_callable(k.callable, args, err);
 		if (!err.ok() && err.error != GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL)
-			engine_error("Error calling from signal \"" + signal + "\" to callable: \"" + callable_text(k.callable) + "\": " + call_error_text(err) + ".");
+			engine_error("Error calling from signal \"" + signal + "\" to callable: \"" + callable_text(k.callable) +
+					"\": " + call_error_text(err) + ".");
 	}
 	return 0;
 }
 
-void EngineImpl::push_message(Callable c, std::vector<Value> args) { messages.push_back(Message{std::move(c), std::move(args)}); }
+void EngineImpl::push_message(Callable c, std::vector<Value> args) {
+	messages.push_back(Message{ std::move(c), std::move(args) });
+}
 
 void EngineImpl::flush_messages() {
 	// Messages queued while flushing run in the same flush.
@@ -488,7 +510,8 @@ void EngineImpl::flush_messages() {
 		CallError err;
 		call_callable(m.callable, m.args, err);
 		if (!err.ok() && err.error != GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL)
-			engine_error("Error calling deferred method: \"" + callable_text(m.callable) + "\": " + call_error_text(err) + ".");
+			engine_error("Error calling deferred method: \"" + callable_text(m.callable) +
+					"\": " + call_error_text(err) + ".");
 	}
 }
 

@@ -25,10 +25,10 @@ struct Binding {
 
 struct Object {
 	ObjectId id = 0;
-	std::string engine_class;            // the engine class the object was built as
+	std::string engine_class; // the engine class the object was built as
 	const ExtensionClass *ext = nullptr; // the extension class, once object_set_instance ran
 	GDExtensionClassInstancePtr instance = nullptr;
-	std::map<void *, Binding> bindings;  // by token
+	std::map<void *, Binding> bindings; // by token
 	std::map<std::string, std::vector<Connection>> connections; // by signal
 	std::vector<std::string> user_signals;
 	bool freeing = false;
@@ -41,8 +41,8 @@ struct Object {
 	bool in_tree = false;
 	bool ready = false;
 	bool queued_free = false;
-	bool process = false;        // set_process; turned on when the class overrides _process
-	bool process_input = false;  // shortcut/unhandled input flags, recorded only
+	bool process = false; // set_process; turned on when the class overrides _process
+	bool process_input = false; // shortcut/unhandled input flags, recorded only
 	// CanvasItem
 	uint64_t canvas_item = 0; // the node's own canvas item RID
 	bool visible = true;

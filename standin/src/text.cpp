@@ -100,13 +100,15 @@ const NameEntry *intern(std::string_view utf8) {
 	auto it = table->find(std::string(utf8));
 	if (it != table->end())
 		return it->second.get();
-	auto entry = std::make_unique<NameEntry>(NameEntry{std::string(utf8), utf8_to_utf32(utf8)});
+	auto entry = std::make_unique<NameEntry>(NameEntry{ std::string(utf8), utf8_to_utf32(utf8) });
 	const NameEntry *e = entry.get();
 	table->emplace(std::string(utf8), std::move(entry));
 	return e;
 }
 
-static StringData *&string_slot(void *p) { return *static_cast<StringData **>(p); }
+static StringData *&string_slot(void *p) {
+	return *static_cast<StringData **>(p);
+}
 static StringData *string_ptr(const void *p) {
 	StringData *d;
 	std::memcpy(&d, p, sizeof d);
@@ -114,11 +116,11 @@ static StringData *string_ptr(const void *p) {
 }
 
 void string_init(void *p, std::u32string text) {
-	string_slot(p) = text.empty() ? nullptr : new StringData{std::move(text)};
+	string_slot(p) = text.empty() ? nullptr : new StringData{ std::move(text) };
 }
 void string_copy(void *dst, const void *src) {
 	StringData *s = string_ptr(src);
-	string_slot(dst) = s ? new StringData{s->text} : nullptr;
+	string_slot(dst) = s ? new StringData{ s->text } : nullptr;
 }
 void string_destroy(void *p) {
 	delete string_slot(p);
@@ -129,9 +131,13 @@ const std::u32string &string_text(const void *p) {
 	StringData *s = string_ptr(p);
 	return s ? s->text : empty;
 }
-std::string string_utf8(const void *p) { return utf32_to_utf8(string_text(p)); }
+std::string string_utf8(const void *p) {
+	return utf32_to_utf8(string_text(p));
+}
 
-void name_init(void *p, std::string_view utf8) { *static_cast<const NameEntry **>(p) = intern(utf8); }
+void name_init(void *p, std::string_view utf8) {
+	*static_cast<const NameEntry **>(p) = intern(utf8);
+}
 const NameEntry *name_entry(const void *p) {
 	const NameEntry *e;
 	std::memcpy(&e, p, sizeof e);
@@ -143,11 +149,11 @@ std::string name_utf8(const void *p) {
 }
 
 void node_path_init(void *p, std::string path) {
-	*static_cast<NodePathData **>(p) = path.empty() ? nullptr : new NodePathData{std::move(path)};
+	*static_cast<NodePathData **>(p) = path.empty() ? nullptr : new NodePathData{ std::move(path) };
 }
 void node_path_copy(void *dst, const void *src) {
 	const NodePathData *s = *static_cast<NodePathData *const *>(src);
-	*static_cast<NodePathData **>(dst) = s ? new NodePathData{s->path} : nullptr;
+	*static_cast<NodePathData **>(dst) = s ? new NodePathData{ s->path } : nullptr;
 }
 void node_path_destroy(void *p) {
 	delete *static_cast<NodePathData **>(p);

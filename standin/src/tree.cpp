@@ -19,7 +19,8 @@ bool EngineImpl::add_child(Object *parent, Object *child) {
 		return false;
 	}
 	if (child->parent) {
-		engine_error("Can't add child \"" + child->name + "\" to \"" + parent->name + "\", already has a parent \"" + child->parent->name + "\".");
+		engine_error("Can't add child \"" + child->name + "\" to \"" + parent->name + "\", already has a parent \"" +
+				child->parent->name + "\".");
 		return false;
 	}
 	for (Object *a = parent; a; a = a->parent)
@@ -138,7 +139,7 @@ void EngineImpl::step_frame(double delta) {
 		Object *n = get(id);
 		if (!n || !n->in_tree || !n->process)
 			continue;
-		call_virtual(n, "_process", {Value(delta)}, nullptr);
+		call_virtual(n, "_process", { Value(delta) }, nullptr);
 		if ((n = get(id)))
 			notify(n, NOTIFICATION_PROCESS);
 	}
@@ -196,7 +197,7 @@ void EngineImpl::process_redraws() {
 uint64_t EngineImpl::new_canvas_item(ObjectId owner) {
 	uint64_t rid = next_rid++;
 	CanvasItemRecord r;
-	r.rid = Rid{rid};
+	r.rid = Rid{ rid };
 	r.owner = owner;
 	canvas_items[rid] = r;
 	return rid;
@@ -208,7 +209,9 @@ void EngineImpl::grab_focus(Object *c) {
 		return;
 	}
 	if (c->focus_mode == 0) {
-		add_log(LogLine{LogLine::Kind::Warning, "This control can't grab focus. Use set_focus_mode() and set_focus_behavior_recursive() to allow a control to get focus.", "", "grab_focus", "standin", 0, false});
+		add_log(LogLine{ LogLine::Kind::Warning,
+				"This control can't grab focus. Use set_focus_mode() and set_focus_behavior_recursive() to allow a control to get focus.",
+				"", "grab_focus", "standin", 0, false });
 		return;
 	}
 	if (focus_owner == c)
@@ -231,7 +234,7 @@ void EngineImpl::grab_focus(Object *c) {
 	emit(c, "focus_entered", {});
 	c->redraw_queued = true;
 	if (root && get(id))
-		emit(root, "gui_focus_changed", {Value(ObjectRef{id})});
+		emit(root, "gui_focus_changed", { Value(ObjectRef{ id }) });
 }
 
 void EngineImpl::release_focus(Object *c) {

@@ -57,7 +57,8 @@ struct StringCell {
 static_assert(sizeof(StringCell) == 8);
 
 // Packed arrays: 16 bytes whose first 8 hold a std::vector<element>* (nullptr when empty).
-template <class T> struct PackedStorage {
+template <class T>
+struct PackedStorage {
 	std::vector<T> *vec;
 	uint64_t unused;
 };
@@ -75,7 +76,7 @@ void slot_init_nil(void *slot);
 void slot_copy(void *dst, const void *src);
 void slot_destroy(void *slot);
 void slot_from_type(void *slot, VariantType t, const void *storage); // copies the value in
-void type_from_slot(VariantType t, void *storage, const void *slot);  // converts when needed
+void type_from_slot(VariantType t, void *storage, const void *slot); // converts when needed
 
 // Value conversions.
 void value_to_type(const Value &v, VariantType t, void *storage); // v must hold type t
@@ -92,7 +93,8 @@ std::optional<Value> convert(const Value &v, VariantType to);
 Value default_value(VariantType t);
 bool booleanize(const Value &v);
 
-template <class T> std::vector<T> &packed_vec(void *p) {
+template <class T>
+std::vector<T> &packed_vec(void *p) {
 	auto *s = static_cast<PackedStorage<T> *>(p);
 	if (!s->vec)
 		s->vec = new std::vector<T>();

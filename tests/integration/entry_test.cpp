@@ -1,6 +1,6 @@
 // The entry function, the initialisation levels and the class table, seen from the engine.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -24,7 +24,8 @@ TEST(Entry, SceneFirstInitialisationRunsCoreAndServersOnce) {
 		// The Core step is the one that registers the main-loop callbacks and looks up the
 		// engine's methods: once, and before any class is registered.
 		EXPECT_EQ(trace_count(*engine, "register_main_loop_callbacks"), 1);
-		EXPECT_LT(trace_index(*engine, "register_main_loop_callbacks"), trace_index(*engine, "register_class Terminal"));
+		EXPECT_LT(
+				trace_index(*engine, "register_main_loop_callbacks"), trace_index(*engine, "register_class Terminal"));
 		for (const char *cls : SCENE_CLASSES) {
 			EXPECT_EQ(trace_count(*engine, std::string("register_class ") + cls), 1) << cls;
 		}
@@ -98,10 +99,12 @@ TEST(Entry, PluginIsRemovedBeforeItsLevelIsUnregistered) {
 	EXPECT_LT(removed, trace_index(*engine, "unregister_class TerminalPanel"));
 	EXPECT_LT(removed, trace_index(*engine, "unregister_class CorvaneExportPlugin"));
 	// The plug-in class goes first, and the Scene classes leave in reverse registration order.
-	EXPECT_LT(trace_index(*engine, "unregister_class TerminalPanel"), trace_index(*engine, "unregister_class CorvaneExportPlugin"));
+	EXPECT_LT(trace_index(*engine, "unregister_class TerminalPanel"),
+			trace_index(*engine, "unregister_class CorvaneExportPlugin"));
 	EXPECT_LT(trace_index(*engine, "unregister_class SyncNode"), trace_index(*engine, "unregister_class TerminalTabs"));
 	EXPECT_LT(trace_index(*engine, "unregister_class TerminalTabs"), trace_index(*engine, "unregister_class Terminal"));
-	EXPECT_LT(trace_index(*engine, "unregister_class CorvaneExportPlugin"), trace_index(*engine, "unregister_class SyncNode"));
+	EXPECT_LT(trace_index(*engine, "unregister_class CorvaneExportPlugin"),
+			trace_index(*engine, "unregister_class SyncNode"));
 }
 
 TEST(Entry, GetVirtualNeedsNameAndHashTogether) {

@@ -1,17 +1,17 @@
 // The Terminal class as the engine's class database knows it, and its call boundary.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "addon_fixture.h"
 
 namespace corvane_test {
 namespace {
 
-using ::testing::HasSubstr;
 using standin::CallError;
 using standin::ObjectId;
 using standin::Value;
 using standin::VariantType;
+using ::testing::HasSubstr;
 
 constexpr uint32_t USAGE_DEFAULT = 6;
 constexpr uint32_t METADATA_INT32 = 3;
@@ -155,7 +155,10 @@ TEST_F(TerminalInterface, SettersStoreWhatTheyAreGiven) {
 		{ "set_scrollback", "get_scrollback", Value(int64_t(4294967295LL)) },
 		{ "set_scrollback", "get_scrollback", Value(0) },
 		{ "set_shell", "get_shell", Value("/usr/bin/fish -l 'quoted arg'") },
-		{ "set_working_directory", "get_working_directory", Value("res://sub dir/\xc3\xbc" "n\xc3\xaf" "code") },
+		{ "set_working_directory", "get_working_directory",
+				Value("res://sub dir/\xc3\xbc"
+					  "n\xc3\xaf"
+					  "code") },
 		{ "set_ligatures", "get_ligatures", Value(false) },
 		{ "set_login_shell", "get_login_shell", Value(false) },
 		{ "set_run_in_editor", "get_run_in_editor", Value(true) },

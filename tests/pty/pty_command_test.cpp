@@ -18,44 +18,17 @@ struct NameCase {
 
 TEST(PtyEnvironment, ScrubListMatchesExactNamesAndPrefixes) {
 	const NameCase cases[] = {
-		{ "TERM_PROGRAM", true },
-		{ "TERM_PROGRAM_VERSION", true },
+		{ "TERM_PROGRAM", true }, { "TERM_PROGRAM_VERSION", true },
 		{ "TERM_PROGRAMX", false }, // exact name, not a prefix
-		{ "GHOSTTY_RESOURCES_DIR", true },
-		{ "GHOSTTY", false },
-		{ "KITTY_WINDOW_ID", true },
-		{ "KITTY", false },
-		{ "WEZTERM_PANE", true },
-		{ "ALACRITTY_SOCKET", true },
-		{ "VTE_VERSION", true },
-		{ "KONSOLE_DBUS_SESSION", true },
-		{ "ITERM_SESSION_ID", true },
-		{ "WT_SESSION", true },
-		{ "WT_SESSION_X", false },
-		{ "WT_PROFILE_ID", true },
-		{ "WINDOWID", true },
-		{ "TMUX", true },
-		{ "TMUX_PANE", true },
-		{ "TMUXX", false },
-		{ "tmux", false }, // case-sensitive
-		{ "STY", true },
-		{ "STYLE", false },
-		{ "DEVENV_ROOT", true },
-		{ "DIRENV_DIFF", true },
-		{ "VIRTUAL_ENV", true },
-		{ "VIRTUAL_ENV_PROMPT", true },
-		{ "VIRTUAL_ENVX", false },
-		{ "CONDA_PREFIX", true },
-		{ "CONDA", false },
-		{ "IN_NIX_SHELL", true },
-		{ "IN_NIX_SHELLS", false },
-		{ "TERM", false },
-		{ "TERMINFO", false },
-		{ "HOME", false },
-		{ "PATH", false },
-		{ "SHELL", false },
-		{ "LANG", false },
-		{ "", false },
+		{ "GHOSTTY_RESOURCES_DIR", true }, { "GHOSTTY", false }, { "KITTY_WINDOW_ID", true }, { "KITTY", false },
+		{ "WEZTERM_PANE", true }, { "ALACRITTY_SOCKET", true }, { "VTE_VERSION", true },
+		{ "KONSOLE_DBUS_SESSION", true }, { "ITERM_SESSION_ID", true }, { "WT_SESSION", true },
+		{ "WT_SESSION_X", false }, { "WT_PROFILE_ID", true }, { "WINDOWID", true }, { "TMUX", true },
+		{ "TMUX_PANE", true }, { "TMUXX", false }, { "tmux", false }, // case-sensitive
+		{ "STY", true }, { "STYLE", false }, { "DEVENV_ROOT", true }, { "DIRENV_DIFF", true }, { "VIRTUAL_ENV", true },
+		{ "VIRTUAL_ENV_PROMPT", true }, { "VIRTUAL_ENVX", false }, { "CONDA_PREFIX", true }, { "CONDA", false },
+		{ "IN_NIX_SHELL", true }, { "IN_NIX_SHELLS", false }, { "TERM", false }, { "TERMINFO", false },
+		{ "HOME", false }, { "PATH", false }, { "SHELL", false }, { "LANG", false }, { "", false },
 		{ "KITTY_\xff", false }, // not valid UTF-8: never removed
 		{ "TMUX_\xc3\xa9", true }, // valid UTF-8 beyond ASCII
 	};
@@ -66,12 +39,8 @@ TEST(PtyEnvironment, ScrubListMatchesExactNamesAndPrefixes) {
 
 TEST(PtyEnvironment, Utf8Validity) {
 	const std::pair<const char *, bool> cases[] = {
-		{ "plain", true },
-		{ "caf\xc3\xa9", true },
-		{ "\xe2\x82\xac", true },
-		{ "\xf0\x9f\x98\x80", true },
-		{ "\xff", false },
-		{ "\xc3", false }, // truncated
+		{ "plain", true }, { "caf\xc3\xa9", true }, { "\xe2\x82\xac", true }, { "\xf0\x9f\x98\x80", true },
+		{ "\xff", false }, { "\xc3", false }, // truncated
 		{ "\xc0\xaf", false }, // overlong
 		{ "\xe0\x80\xaf", false }, // overlong
 		{ "\xed\xa0\x80", false }, // surrogate
@@ -122,10 +91,8 @@ TEST(PtyCommand, ProgramChoice) {
 	const Case cases[] = {
 		{ "/usr/bin/fish", "/bin/bash", "/usr/bin/fish" },
 		{ "my shell; rm -rf x", nullptr, "my shell; rm -rf x" }, // one program name, as written
-		{ std::nullopt, "/bin/bash", "/bin/bash" },
-		{ std::nullopt, nullptr, "/bin/sh" },
-		{ std::nullopt, "", "/bin/sh" },
-		{ std::nullopt, "/bin/\xff", "/bin/sh" }, // not valid text
+		{ std::nullopt, "/bin/bash", "/bin/bash" }, { std::nullopt, nullptr, "/bin/sh" },
+		{ std::nullopt, "", "/bin/sh" }, { std::nullopt, "/bin/\xff", "/bin/sh" }, // not valid text
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(choose_program(c.shell, c.shell_env), c.expected)

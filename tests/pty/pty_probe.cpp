@@ -25,8 +25,8 @@ void print_window_size() {
 		put("winsize error");
 		return;
 	}
-	put("winsize " + std::to_string(ws.ws_row) + " " + std::to_string(ws.ws_col) + " " +
-			std::to_string(ws.ws_xpixel) + " " + std::to_string(ws.ws_ypixel));
+	put("winsize " + std::to_string(ws.ws_row) + " " + std::to_string(ws.ws_col) + " " + std::to_string(ws.ws_xpixel) +
+			" " + std::to_string(ws.ws_ypixel));
 }
 
 void print_open_descriptors() {

@@ -57,8 +57,8 @@ TEST_F(PtyChildEnvironment, ScrubsOtherTerminalsAndProjectEnvironments) {
 		return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.starts_with(name + "="); });
 	};
 	ASSERT_FALSE(lines.empty());
-	for (const char *gone : { "TMUX", "TMUX_PANE", "KITTY_WINDOW_ID", "VIRTUAL_ENV", "VIRTUAL_ENV_PROMPT", "CONDA_PREFIX",
-				 "TERM_PROGRAM" }) {
+	for (const char *gone : { "TMUX", "TMUX_PANE", "KITTY_WINDOW_ID", "VIRTUAL_ENV", "VIRTUAL_ENV_PROMPT",
+				 "CONDA_PREFIX", "TERM_PROGRAM" }) {
 		EXPECT_FALSE(has_name(gone)) << gone;
 	}
 	EXPECT_TRUE(has("TERMINFO=/usr/share/terminfo"));
@@ -67,7 +67,8 @@ TEST_F(PtyChildEnvironment, ScrubsOtherTerminalsAndProjectEnvironments) {
 	EXPECT_TRUE(has("KITTY_\xff=not text"));
 	EXPECT_TRUE(has("TERM=xterm-256color"));
 	EXPECT_TRUE(has("COLORTERM=truecolor"));
-	EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.starts_with("TERM="); }), 1);
+	EXPECT_EQ(
+			std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.starts_with("TERM="); }), 1);
 	const char *home = std::getenv("HOME");
 	if (home != nullptr) {
 		EXPECT_TRUE(has(std::string("HOME=") + home));
@@ -187,7 +188,8 @@ TEST_F(PtyProbe, ChildIsSessionLeaderWithTheTerminalAsControllingTerminal) {
 }
 
 TEST_F(PtyProbe, SignalDispositionsAndMaskAreReset) {
-	struct sigaction ignore {}, old_pipe {}, old_usr2 {};
+	struct sigaction ignore {
+	}, old_pipe{}, old_usr2{};
 	ignore.sa_handler = SIG_IGN;
 	sigaction(SIGPIPE, &ignore, &old_pipe);
 	sigaction(SIGUSR2, &ignore, &old_usr2);

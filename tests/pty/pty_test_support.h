@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 // Reads from the master until p_marker has arrived, the master closes or p_timeout
 // passes. Returns everything read, with carriage returns removed.
-std::string read_until(const PtySession &p_session, const std::string &p_marker,
-		std::chrono::milliseconds p_timeout = 5000ms);
+std::string read_until(
+		const PtySession &p_session, const std::string &p_marker, std::chrono::milliseconds p_timeout = 5000ms);
 
 // Reads until the master reports end of file or an error (the child and everyone holding
 // the slave are gone), or p_timeout passes.

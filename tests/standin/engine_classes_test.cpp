@@ -22,11 +22,14 @@ EngineConfig quiet(bool editor = false) {
 class PtrCaller {
 public:
 	explicit PtrCaller(Engine &e) : e_(e) {
-		name_ = reinterpret_cast<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e.proc_address("string_name_new_with_utf8_chars"));
+		name_ = reinterpret_cast<GDExtensionInterfaceStringNameNewWithUtf8Chars>(
+				e.proc_address("string_name_new_with_utf8_chars"));
 		bind_ = reinterpret_cast<GDExtensionInterfaceClassdbGetMethodBind>(e.proc_address("classdb_get_method_bind"));
-		call_ = reinterpret_cast<GDExtensionInterfaceObjectMethodBindPtrcall>(e.proc_address("object_method_bind_ptrcall"));
+		call_ = reinterpret_cast<GDExtensionInterfaceObjectMethodBindPtrcall>(
+				e.proc_address("object_method_bind_ptrcall"));
 		singleton_ = reinterpret_cast<GDExtensionInterfaceGlobalGetSingleton>(e.proc_address("global_get_singleton"));
-		from_id_ = reinterpret_cast<GDExtensionInterfaceObjectGetInstanceFromId>(e.proc_address("object_get_instance_from_id"));
+		from_id_ = reinterpret_cast<GDExtensionInterfaceObjectGetInstanceFromId>(
+				e.proc_address("object_get_instance_from_id"));
 	}
 	GDExtensionMethodBindPtr bind(const char *cls, const char *method, int64_t hash) {
 		alignas(8) unsigned char c[8], m[8];
@@ -40,7 +43,8 @@ public:
 		return singleton_(n);
 	}
 	GDExtensionObjectPtr object(ObjectId id) { return from_id_(id); }
-	void call(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr self, std::initializer_list<const void *> args, void *ret) {
+	void call(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr self, std::initializer_list<const void *> args,
+			void *ret) {
 		std::vector<const void *> a(args);
 		call_(mb, self, a.data(), ret);
 	}
@@ -63,10 +67,11 @@ TEST(EngineClasses, PtrcallConventionForScalarsStringsAndObjects) {
 	EXPECT_EQ(editor, 1);
 	// String argument by pointer to its storage
 	alignas(8) unsigned char tag[8];
-	for (auto [feature, expected] : {std::pair{"editor", 1}, std::pair{"single", 1}, std::pair{"double", 0}, std::pair{"template", 0}}) {
+	for (auto [feature, expected] : { std::pair{ "editor", 1 }, std::pair{ "single", 1 }, std::pair{ "double", 0 },
+				 std::pair{ "template", 0 } }) {
 		rt::value_to_type(Value(feature), VariantType::String, tag);
 		uint8_t has = 2;
-		p.call(p.bind("OS", "has_feature", 3927539163), p.singleton("OS"), {tag}, &has);
+		p.call(p.bind("OS", "has_feature", 3927539163), p.singleton("OS"), { tag }, &has);
 		EXPECT_EQ(has, expected) << feature;
 		rt::type_destroy(VariantType::String, tag);
 	}
@@ -75,12 +80,12 @@ TEST(EngineClasses, PtrcallConventionForScalarsStringsAndObjects) {
 	GDExtensionObjectPtr child_ptr = p.object(child);
 	uint8_t no = 0;
 	int64_t internal = 0;
-	p.call(p.bind("Node", "add_child", 3863233950), p.object(parent), {&child_ptr, &no, &internal}, nullptr);
+	p.call(p.bind("Node", "add_child", 3863233950), p.object(parent), { &child_ptr, &no, &internal }, nullptr);
 	GDExtensionObjectPtr got = nullptr;
 	p.call(p.bind("Node", "get_parent", 3160264692), child_ptr, {}, &got);
 	EXPECT_EQ(got, p.object(parent));
 	int64_t count = -1;
-	p.call(p.bind("Node", "get_child_count", 894402480), p.object(parent), {&no}, &count);
+	p.call(p.bind("Node", "get_child_count", 894402480), p.object(parent), { &no }, &count);
 	EXPECT_EQ(count, 1);
 	// float result as a double, int (enum) as int64
 	double scale = 0;
@@ -103,10 +108,10 @@ TEST(EngineClasses, EditorSettingsHoldAnyVariantAndAnnounceChanges) {
 	ObjectId settings = e.editor_settings();
 	ASSERT_NE(settings, 0u);
 	e.set_editor_setting("corvane/terminal/color_scheme", Value("not a number"));
-	EXPECT_EQ(e.call(settings, "get_setting", {Value("corvane/terminal/color_scheme")}), Value("not a number"));
-	EXPECT_EQ(e.call(settings, "has_setting", {Value("corvane/terminal/ligatures")}), Value(false));
-	EXPECT_TRUE(e.call(settings, "get_setting", {Value("corvane/terminal/ligatures")}).is_nil());
-	e.call(settings, "set_setting", {Value("corvane/terminal/ligatures"), Value(int64_t(0))});
+	EXPECT_EQ(e.call(settings, "get_setting", { Value("corvane/terminal/color_scheme") }), Value("not a number"));
+	EXPECT_EQ(e.call(settings, "has_setting", { Value("corvane/terminal/ligatures") }), Value(false));
+	EXPECT_TRUE(e.call(settings, "get_setting", { Value("corvane/terminal/ligatures") }).is_nil());
+	e.call(settings, "set_setting", { Value("corvane/terminal/ligatures"), Value(int64_t(0)) });
 	EXPECT_EQ(e.editor_setting("corvane/terminal/ligatures"), Value(int64_t(0)));
 	e.clear_emissions();
 	e.step_frame(0.016);
@@ -121,11 +126,15 @@ TEST(EngineClasses, ThemeColoursAndDarkMode) {
 	ObjectId base = e.base_control();
 	ASSERT_NE(base, 0u);
 	EXPECT_EQ(e.call(base, "get_class"), Value("Panel"));
-	EXPECT_EQ(e.call(base, "has_theme_color", {Value(StringName{"base_color"}), Value(StringName{"Editor"})}), Value(false));
-	e.set_theme_color("Editor", "base_color", Color{0.1f, 0.2f, 0.3f, 1});
-	EXPECT_EQ(e.call(base, "has_theme_color", {Value(StringName{"base_color"}), Value(StringName{"Editor"})}), Value(true));
-	EXPECT_EQ(e.call(base, "has_theme_color", {Value(StringName{"base_color"}), Value(StringName{"Other"})}), Value(false));
-	EXPECT_EQ(e.call(base, "get_theme_color", {Value(StringName{"base_color"}), Value(StringName{"Editor"})}), Value(Color{0.1f, 0.2f, 0.3f, 1}));
+	EXPECT_EQ(e.call(base, "has_theme_color", { Value(StringName{ "base_color" }), Value(StringName{ "Editor" }) }),
+			Value(false));
+	e.set_theme_color("Editor", "base_color", Color{ 0.1f, 0.2f, 0.3f, 1 });
+	EXPECT_EQ(e.call(base, "has_theme_color", { Value(StringName{ "base_color" }), Value(StringName{ "Editor" }) }),
+			Value(true));
+	EXPECT_EQ(e.call(base, "has_theme_color", { Value(StringName{ "base_color" }), Value(StringName{ "Other" }) }),
+			Value(false));
+	EXPECT_EQ(e.call(base, "get_theme_color", { Value(StringName{ "base_color" }), Value(StringName{ "Editor" }) }),
+			Value(Color{ 0.1f, 0.2f, 0.3f, 1 }));
 	PtrCaller p(e);
 	e.set_dark_mode(false, true);
 	// DisplayServer answers through its singleton object.
@@ -145,10 +154,11 @@ TEST(EngineClasses, GlobalizePath) {
 	struct Case {
 		const char *in, *out;
 	};
-	for (Case c : {Case{"res://", "/projects/demo"}, Case{"res://addons/x", "/projects/demo/addons/x"}, Case{"/abs/path", "/abs/path"}}) {
+	for (Case c : { Case{ "res://", "/projects/demo" }, Case{ "res://addons/x", "/projects/demo/addons/x" },
+				 Case{ "/abs/path", "/abs/path" } }) {
 		alignas(8) unsigned char arg[8], ret[8] = {};
 		rt::value_to_type(Value(c.in), VariantType::String, arg);
-		p.call(p.bind("ProjectSettings", "globalize_path", 3135753539), p.singleton("ProjectSettings"), {arg}, ret);
+		p.call(p.bind("ProjectSettings", "globalize_path", 3135753539), p.singleton("ProjectSettings"), { arg }, ret);
 		EXPECT_EQ(rt::type_to_value(VariantType::String, ret), Value(c.out)) << c.in;
 		rt::type_destroy(VariantType::String, arg);
 		rt::type_destroy(VariantType::String, ret);
@@ -165,18 +175,18 @@ TEST(EngineClasses, CanvasItemsAreRecordedAndDrawingNeedsDraw) {
 	p.call(create, rs, {}, &a);
 	p.call(create, rs, {}, &b);
 	EXPECT_NE(a, b);
-	p.call(p.bind("RenderingServer", "canvas_item_set_parent", 395945892), rs, {&b, &a}, nullptr);
-	EXPECT_EQ(e.canvas_items().at(b).parent, Rid{a});
-	p.call(p.bind("RenderingServer", "free_rid", 2722037293), rs, {&b}, nullptr);
+	p.call(p.bind("RenderingServer", "canvas_item_set_parent", 395945892), rs, { &b, &a }, nullptr);
+	EXPECT_EQ(e.canvas_items().at(b).parent, Rid{ a });
+	p.call(p.bind("RenderingServer", "free_rid", 2722037293), rs, { &b }, nullptr);
 	EXPECT_TRUE(e.canvas_items().at(b).freed);
 	e.clear_log();
-	p.call(p.bind("RenderingServer", "free_rid", 2722037293), rs, {&b}, nullptr);
+	p.call(p.bind("RenderingServer", "free_rid", 2722037293), rs, { &b }, nullptr);
 	EXPECT_EQ(e.log().size(), 1u); // freeing twice is an error
 	// draw_rect outside _draw is refused and records nothing.
 	ObjectId c = e.instantiate("Control");
 	e.add_to_tree(c);
 	e.clear_log();
-	e.call(c, "draw_rect", {Value(Rect2{{0, 0}, {10, 10}}), Value(Color{1, 0, 0, 1})});
+	e.call(c, "draw_rect", { Value(Rect2{ { 0, 0 }, { 10, 10 } }), Value(Color{ 1, 0, 0, 1 }) });
 	EXPECT_EQ(e.log().size(), 1u);
 	EXPECT_TRUE(e.canvas_items().at(e.canvas_item_of(c).id).commands.empty());
 }
@@ -190,8 +200,8 @@ TEST(EngineClasses, FocusMovesWithNotificationsOnlyForFocusableControls) {
 	e.call(a, "grab_focus");
 	EXPECT_EQ(e.focus_owner(), 0u); // FOCUS_NONE
 	EXPECT_EQ(e.log().size(), 1u);
-	e.call(a, "set_focus_mode", {Value(int64_t(2))});
-	e.call(b, "set_focus_mode", {Value(int64_t(2))});
+	e.call(a, "set_focus_mode", { Value(int64_t(2)) });
+	e.call(b, "set_focus_mode", { Value(int64_t(2)) });
 	EXPECT_EQ(e.focus_mode(a), 2);
 	e.call(a, "grab_focus");
 	EXPECT_EQ(e.call(a, "has_focus"), Value(true));
@@ -203,8 +213,8 @@ TEST(EngineClasses, FocusMovesWithNotificationsOnlyForFocusableControls) {
 	EXPECT_EQ(e.emissions()[0].object, a);
 	EXPECT_EQ(e.emissions()[1].signal, "focus_entered");
 	EXPECT_EQ(e.emissions()[2].signal, "gui_focus_changed");
-	e.call(b, "set_size", {Value(Vector2{808, 408})});
-	EXPECT_EQ(e.call(b, "get_size"), Value(Vector2{808, 408}));
+	e.call(b, "set_size", { Value(Vector2{ 808, 408 }) });
+	EXPECT_EQ(e.call(b, "get_size"), Value(Vector2{ 808, 408 }));
 }
 
 TEST(EngineClasses, UnmodelledMethodsAreBoundButSaySo) {

@@ -13,7 +13,8 @@ namespace {
 
 using test::ProbeEngine;
 
-template <class T> T get(Engine &e, const char *name) {
+template <class T>
+T get(Engine &e, const char *name) {
 	auto f = reinterpret_cast<T>(e.proc_address(name));
 	EXPECT_NE(f, nullptr) << name;
 	return f;
@@ -45,12 +46,13 @@ TEST(ExtensionInterface, ClassNamesAndCasts) {
 	alignas(8) unsigned char n[8];
 	// Another library sees the engine class; the one that registered Probe sees Probe.
 	ASSERT_TRUE(class_name(o, reinterpret_cast<void *>(0x1234), n));
-	EXPECT_EQ(rt::type_to_value(VariantType::StringName, n), Value(StringName{"Node"}));
+	EXPECT_EQ(rt::type_to_value(VariantType::StringName, n), Value(StringName{ "Node" }));
 	ASSERT_TRUE(class_name(o, e.find_class("Probe")->library, n));
-	EXPECT_EQ(rt::type_to_value(VariantType::StringName, n), Value(StringName{"Probe"}));
+	EXPECT_EQ(rt::type_to_value(VariantType::StringName, n), Value(StringName{ "Probe" }));
 	auto tag = get<GDExtensionInterfaceClassdbGetClassTag>(e, "classdb_get_class_tag");
 	auto cast = get<GDExtensionInterfaceObjectCastTo>(e, "object_cast_to");
-	auto node = name_of(e, "Node"), control = name_of(e, "Control"), probe = name_of(e, "Probe"), none = name_of(e, "NoSuchClass");
+	auto node = name_of(e, "Node"), control = name_of(e, "Control"), probe = name_of(e, "Probe"),
+		 none = name_of(e, "NoSuchClass");
 	EXPECT_EQ(cast(o, tag(node.data())), o);
 	EXPECT_EQ(cast(o, tag(probe.data())), o);
 	EXPECT_EQ(cast(o, tag(control.data())), nullptr);
@@ -85,7 +87,7 @@ TEST(ExtensionInterface, InstanceBindingsAreMadeOnceAndFreedWithTheObject) {
 	ObjectId id = e.instantiate("Node");
 	GDExtensionObjectPtr o = get<GDExtensionInterfaceObjectGetInstanceFromId>(e, "object_get_instance_from_id")(id);
 	auto get_binding = get<GDExtensionInterfaceObjectGetInstanceBinding>(e, "object_get_instance_binding");
-	GDExtensionInstanceBindingCallbacks cb{binding_create, binding_free, nullptr};
+	GDExtensionInstanceBindingCallbacks cb{ binding_create, binding_free, nullptr };
 	int token = 0;
 	EXPECT_EQ(get_binding(o, &token, nullptr), nullptr); // no callbacks: nothing is made
 	EXPECT_EQ(get_binding(o, &token, &cb), &binding_log);
@@ -104,7 +106,7 @@ TEST(ExtensionInterface, BindingsOnEngineObjectsAreReleasedBeforeDeinitialisatio
 	get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e, "string_name_new_with_utf8_chars")(n, "OS");
 	GDExtensionObjectPtr os = get<GDExtensionInterfaceGlobalGetSingleton>(e, "global_get_singleton")(n);
 	ASSERT_NE(os, nullptr);
-	GDExtensionInstanceBindingCallbacks cb{binding_create, binding_free, nullptr};
+	GDExtensionInstanceBindingCallbacks cb{ binding_create, binding_free, nullptr };
 	int token = 0;
 	get<GDExtensionInterfaceObjectGetInstanceBinding>(e, "object_get_instance_binding")(os, &token, &cb);
 	e.clear_trace();
@@ -122,7 +124,8 @@ struct CustomState {
 	int freed = 0;
 };
 
-void custom_call(void *ud, const GDExtensionConstVariantPtr *args, GDExtensionInt n, GDExtensionVariantPtr r, GDExtensionCallError *err) {
+void custom_call(void *ud, const GDExtensionConstVariantPtr *args, GDExtensionInt n, GDExtensionVariantPtr r,
+		GDExtensionCallError *err) {
 	auto *s = static_cast<CustomState *>(ud);
 	s->args.clear();
 	for (GDExtensionInt i = 0; i < n; ++i)
@@ -131,7 +134,9 @@ void custom_call(void *ud, const GDExtensionConstVariantPtr *args, GDExtensionIn
 	rt::value_to_slot(Value(int64_t(n)), r);
 	err->error = GDEXTENSION_CALL_OK;
 }
-void custom_free(void *ud) { ++static_cast<CustomState *>(ud)->freed; }
+void custom_free(void *ud) {
+	++static_cast<CustomState *>(ud)->freed;
+}
 
 TEST(ExtensionInterface, CustomCallablesAsSignalTargetsWithBinds) {
 	ProbeEngine pe;
@@ -145,13 +150,14 @@ TEST(ExtensionInterface, CustomCallablesAsSignalTargetsWithBinds) {
 		alignas(8) unsigned char storage[16];
 		get<GDExtensionInterfaceCallableCustomCreate2>(e, "callable_custom_create2")(storage, &info);
 		Value c = rt::type_to_value(VariantType::Callable, storage);
-		get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_CALLABLE)(storage);
+		get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
+				GDEXTENSION_VARIANT_TYPE_CALLABLE)(storage);
 		ASSERT_TRUE(c.is<Callable>());
 		EXPECT_TRUE(c.as<Callable>().is_custom());
 		ObjectId src = e.instantiate("Probe");
-		EXPECT_EQ(e.connect(src, "fired", c.as<Callable>().bind({Value("b1")}).bind({Value("b2")})), 0);
-		e.emit_signal(src, "fired", {Value(int64_t(5))});
-		EXPECT_EQ(state.args, (std::vector<Value>{Value(int64_t(5)), Value("b2"), Value("b1")}));
+		EXPECT_EQ(e.connect(src, "fired", c.as<Callable>().bind({ Value("b1") }).bind({ Value("b2") })), 0);
+		e.emit_signal(src, "fired", { Value(int64_t(5)) });
+		EXPECT_EQ(state.args, (std::vector<Value>{ Value(int64_t(5)), Value("b2"), Value("b1") }));
 		EXPECT_EQ(state.freed, 0);
 		e.free(src);
 	}
@@ -166,11 +172,11 @@ TEST(Describe, ListsClassesPropertiesWithDefaultsMethodsAndSignals) {
 	std::ostringstream out;
 	describe_classes(pe.engine, out);
 	std::string text = out.str();
-	for (const char *expected : {"class Probe extends Node", "flags: exposed, instantiable, tool",
+	for (const char *expected : { "class Probe extends Node", "flags: exposed, instantiable, tool",
 				 "property value: int = 7  hint RANGE (1) \"0,100\", usage 6, setter set_value, getter get_value",
 				 "property flag: bool = true", "method get_value() -> int [meta 4]  flags NORMAL|CONST (5)",
 				 "method set_value(value: int [meta 4])  flags NORMAL (1)", "signal fired(value: int)",
-				 "class ProbePlugin extends EditorPlugin", "flags: internal", "editor plugin ProbePlugin"})
+				 "class ProbePlugin extends EditorPlugin", "flags: internal", "editor plugin ProbePlugin" })
 		EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n--- in ---\n" << text;
 	// The probe instance made to read the defaults is gone again.
 	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).size(), 1u); // just the editor's base control

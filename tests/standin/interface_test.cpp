@@ -10,10 +10,15 @@
 namespace standin {
 namespace {
 
-void value_into_variant(const Value &v, void *slot) { rt::value_to_slot(v, slot); }
-Value variant_into_value(const void *slot) { return rt::slot_to_value(slot); }
+void value_into_variant(const Value &v, void *slot) {
+	rt::value_to_slot(v, slot);
+}
+Value variant_into_value(const void *slot) {
+	return rt::slot_to_value(slot);
+}
 
-template <class T> T get(Engine &e, const char *name) {
+template <class T>
+T get(Engine &e, const char *name) {
 	auto f = reinterpret_cast<T>(e.proc_address(name));
 	EXPECT_NE(f, nullptr) << name;
 	return f;
@@ -59,7 +64,8 @@ TEST(Interface, StringsRoundTripUtf8AndReportLengths) {
 	auto to_utf8 = get<GDExtensionInterfaceStringToUtf8Chars>(e, "string_to_utf8_chars");
 	auto to_latin1 = get<GDExtensionInterfaceStringToLatin1Chars>(e, "string_to_latin1_chars");
 	auto index = get<GDExtensionInterfaceStringOperatorIndexConst>(e, "string_operator_index_const");
-	auto destroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_STRING);
+	auto destroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
+			GDEXTENSION_VARIANT_TYPE_STRING);
 	ASSERT_NE(destroy, nullptr);
 	alignas(8) unsigned char s[8];
 	const char text[] = "h\xC3\xA9llo \xE2\x9C\x93 tail";
@@ -100,12 +106,14 @@ TEST(Interface, BuiltinsRoundTripThroughVariants) {
 	auto vdestroy = get<GDExtensionInterfaceVariantDestroy>(e, "variant_destroy");
 	auto tdestroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor");
 	ObjectId node = e.instantiate("Node");
-	std::vector<Value> values = {Value(true), Value(int64_t(-5)), Value(2.5), Value("text \xE2\x9C\x93"), Value(StringName{"name"}),
-			Value(NodePath{"a/b"}), Value(Vector2{1.5f, -2}), Value(Rect2{{1, 2}, {3, 4}}), Value(Color{0.1f, 0.2f, 0.3f, 0.4f}),
-			Value(Rid{42}), Value(ObjectRef{node}), Value(Callable::method(node, "queue_free")), Value(Signal{node, "ready"}),
-			Value(Array{{Value(int64_t(1)), Value("x")}}), Value(Dictionary{{{Value("k"), Value(int64_t(2))}}}),
-			Value(PackedStringArray{{"a", "b"}}), Value(PackedByteArray{{1, 2, 255}}), Value(PackedInt32Array{{-1, 7}}),
-			Value(PackedFloat32Array{{0.5f}}), Value(PackedColorArray{{Color{1, 0, 0, 1}}}), Value(PackedVector2Array{{Vector2{1, 2}}})};
+	std::vector<Value> values = { Value(true), Value(int64_t(-5)), Value(2.5), Value("text \xE2\x9C\x93"),
+		Value(StringName{ "name" }), Value(NodePath{ "a/b" }), Value(Vector2{ 1.5f, -2 }),
+		Value(Rect2{ { 1, 2 }, { 3, 4 } }), Value(Color{ 0.1f, 0.2f, 0.3f, 0.4f }), Value(Rid{ 42 }),
+		Value(ObjectRef{ node }), Value(Callable::method(node, "queue_free")), Value(Signal{ node, "ready" }),
+		Value(Array{ { Value(int64_t(1)), Value("x") } }), Value(Dictionary{ { { Value("k"), Value(int64_t(2)) } } }),
+		Value(PackedStringArray{ { "a", "b" } }), Value(PackedByteArray{ { 1, 2, 255 } }),
+		Value(PackedInt32Array{ { -1, 7 } }), Value(PackedFloat32Array{ { 0.5f } }),
+		Value(PackedColorArray{ { Color{ 1, 0, 0, 1 } } }), Value(PackedVector2Array{ { Vector2{ 1, 2 } } }) };
 	for (const Value &v : values) {
 		auto t = static_cast<GDExtensionVariantType>(v.type());
 		ASSERT_NE(from(t), nullptr) << v.to_string();
@@ -127,11 +135,13 @@ TEST(Interface, BuiltinsRoundTripThroughVariants) {
 TEST(Interface, DestructorsExistOnlyForTypesThatOwnMemory) {
 	Engine e(quiet());
 	auto tdestroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor");
-	for (auto t : {GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_VARIANT_TYPE_STRING_NAME, GDEXTENSION_VARIANT_TYPE_CALLABLE,
-				 GDEXTENSION_VARIANT_TYPE_ARRAY, GDEXTENSION_VARIANT_TYPE_DICTIONARY, GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY})
+	for (auto t : { GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_VARIANT_TYPE_STRING_NAME,
+				 GDEXTENSION_VARIANT_TYPE_CALLABLE, GDEXTENSION_VARIANT_TYPE_ARRAY, GDEXTENSION_VARIANT_TYPE_DICTIONARY,
+				 GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY })
 		EXPECT_NE(tdestroy(t), nullptr) << t;
-	for (auto t : {GDEXTENSION_VARIANT_TYPE_BOOL, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_VARIANT_TYPE_COLOR, GDEXTENSION_VARIANT_TYPE_VECTOR2,
-				 GDEXTENSION_VARIANT_TYPE_RECT2, GDEXTENSION_VARIANT_TYPE_RID, GDEXTENSION_VARIANT_TYPE_OBJECT})
+	for (auto t : { GDEXTENSION_VARIANT_TYPE_BOOL, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_VARIANT_TYPE_COLOR,
+				 GDEXTENSION_VARIANT_TYPE_VECTOR2, GDEXTENSION_VARIANT_TYPE_RECT2, GDEXTENSION_VARIANT_TYPE_RID,
+				 GDEXTENSION_VARIANT_TYPE_OBJECT })
 		EXPECT_EQ(tdestroy(t), nullptr) << t;
 }
 
@@ -143,10 +153,11 @@ TEST(Interface, ConstructorsByTheDataIndexes) {
 	auto vdestroy = get<GDExtensionInterfaceVariantDestroy>(e, "variant_destroy");
 	// Callable index 2: from an object and a method name.
 	ObjectId node = e.instantiate("Node");
-	GDExtensionObjectPtr obj = reinterpret_cast<GDExtensionInterfaceObjectGetInstanceFromId>(e.proc_address("object_get_instance_from_id"))(node);
+	GDExtensionObjectPtr obj = reinterpret_cast<GDExtensionInterfaceObjectGetInstanceFromId>(
+			e.proc_address("object_get_instance_from_id"))(node);
 	alignas(8) unsigned char name[8], callable[16], variant[24];
 	make_name(name, "queue_free");
-	const void *args[] = {&obj, name};
+	const void *args[] = { &obj, name };
 	ASSERT_NE(ctor(GDEXTENSION_VARIANT_TYPE_CALLABLE, 2), nullptr);
 	EXPECT_EQ(ctor(GDEXTENSION_VARIANT_TYPE_CALLABLE, 3), nullptr); // no such index in the data
 	ctor(GDEXTENSION_VARIANT_TYPE_CALLABLE, 2)(callable, args);
@@ -156,10 +167,11 @@ TEST(Interface, ConstructorsByTheDataIndexes) {
 	EXPECT_EQ(v.as<Callable>().object(), node);
 	EXPECT_EQ(v.as<Callable>().method_name(), "queue_free");
 	vdestroy(variant);
-	get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_CALLABLE)(callable);
+	get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
+			GDEXTENSION_VARIANT_TYPE_CALLABLE)(callable);
 	// Color index 4: four floats, read as the engine's float arguments (double).
-	double rgba[4] = {0.25, 0.5, 0.75, 1.0};
-	const void *cargs[] = {&rgba[0], &rgba[1], &rgba[2], &rgba[3]};
+	double rgba[4] = { 0.25, 0.5, 0.75, 1.0 };
+	const void *cargs[] = { &rgba[0], &rgba[1], &rgba[2], &rgba[3] };
 	float color[4];
 	ctor(GDEXTENSION_VARIANT_TYPE_COLOR, 4)(color, cargs);
 	EXPECT_FLOAT_EQ(color[0], 0.25f);
@@ -167,10 +179,11 @@ TEST(Interface, ConstructorsByTheDataIndexes) {
 	// Array index 0, then copy (index 1) shares the same array.
 	alignas(8) unsigned char a1[8], a2[8];
 	ctor(GDEXTENSION_VARIANT_TYPE_ARRAY, 0)(a1, nullptr);
-	const void *aargs[] = {a1};
+	const void *aargs[] = { a1 };
 	ctor(GDEXTENSION_VARIANT_TYPE_ARRAY, 1)(a2, aargs);
 	EXPECT_EQ(std::memcmp(a1, a2, 8), 0);
-	auto adestroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(GDEXTENSION_VARIANT_TYPE_ARRAY);
+	auto adestroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
+			GDEXTENSION_VARIANT_TYPE_ARRAY);
 	adestroy(a1);
 	adestroy(a2);
 }
@@ -184,7 +197,7 @@ TEST(Interface, BuiltinMethodsByTheDataHash) {
 	make_name(size, "size");
 	make_name(join, "join");
 	EXPECT_EQ(lookup(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, append, 816187995), nullptr); // wrong hash
-	EXPECT_EQ(lookup(GDEXTENSION_VARIANT_TYPE_STRING, join, 3595973238), nullptr);               // not modelled
+	EXPECT_EQ(lookup(GDEXTENSION_VARIANT_TYPE_STRING, join, 3595973238), nullptr); // not modelled
 	auto app = lookup(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, append, 816187996);
 	auto count = lookup(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, size, 3173160232);
 	ASSERT_NE(app, nullptr);
@@ -193,14 +206,14 @@ TEST(Interface, BuiltinMethodsByTheDataHash) {
 	rt::type_init_default(VariantType::PackedStringArray, psa);
 	rt::value_to_type(Value("one"), VariantType::String, text);
 	uint8_t failed = 2;
-	const void *args[] = {text};
+	const void *args[] = { text };
 	app(psa, args, &failed, 1);
 	app(psa, args, &failed, 1);
 	EXPECT_EQ(failed, 0);
 	int64_t n = -1;
 	count(psa, nullptr, &n, 0);
 	EXPECT_EQ(n, 2);
-	EXPECT_EQ(rt::type_to_value(VariantType::PackedStringArray, psa), Value(PackedStringArray{{"one", "one"}}));
+	EXPECT_EQ(rt::type_to_value(VariantType::PackedStringArray, psa), Value(PackedStringArray{ { "one", "one" } }));
 	rt::type_destroy(VariantType::String, text);
 	rt::type_destroy(VariantType::PackedStringArray, psa);
 	// Arrays are shared: appending through one copy shows in the other.
@@ -208,9 +221,9 @@ TEST(Interface, BuiltinMethodsByTheDataHash) {
 	rt::type_init_default(VariantType::Array, arr);
 	rt::type_copy(VariantType::Array, arr2, arr);
 	rt::value_to_slot(Value(int64_t(5)), item);
-	const void *aargs[] = {item};
+	const void *aargs[] = { item };
 	lookup(GDEXTENSION_VARIANT_TYPE_ARRAY, append, 3316032543)(arr, aargs, nullptr, 1);
-	EXPECT_EQ(rt::type_to_value(VariantType::Array, arr2), Value(Array{{Value(int64_t(5))}}));
+	EXPECT_EQ(rt::type_to_value(VariantType::Array, arr2), Value(Array{ { Value(int64_t(5)) } }));
 	rt::slot_destroy(item);
 	rt::type_destroy(VariantType::Array, arr);
 	rt::type_destroy(VariantType::Array, arr2);
@@ -226,13 +239,13 @@ TEST(Interface, VariantCallOnCallablesBindsAndCalls) {
 	value_into_variant(Value(Callable::method(node, "set_name")), self);
 	value_into_variant(Value("bound"), arg);
 	make_name(name, "bind");
-	const void *args[] = {arg};
+	const void *args[] = { arg };
 	GDExtensionCallError err{};
 	vcall(self, name, args, 1, ret, &err);
 	ASSERT_EQ(err.error, GDEXTENSION_CALL_OK);
 	Value bound = variant_into_value(ret);
 	ASSERT_TRUE(bound.is<Callable>());
-	EXPECT_EQ(bound.as<Callable>().bound_arguments(), std::vector<Value>{Value("bound")});
+	EXPECT_EQ(bound.as<Callable>().bound_arguments(), std::vector<Value>{ Value("bound") });
 	vdestroy(ret);
 	// Calling the bound callable passes the bound argument: the node is renamed.
 	alignas(8) unsigned char bself[24];
@@ -240,7 +253,7 @@ TEST(Interface, VariantCallOnCallablesBindsAndCalls) {
 	make_name(name, "call");
 	vcall(bself, name, nullptr, 0, ret, &err);
 	EXPECT_EQ(err.error, GDEXTENSION_CALL_OK);
-	EXPECT_EQ(e.call(node, "get_name"), Value(StringName{"bound"}));
+	EXPECT_EQ(e.call(node, "get_name"), Value(StringName{ "bound" }));
 	vdestroy(ret);
 	make_name(name, "no_such_method");
 	vcall(bself, name, nullptr, 0, ret, &err);

@@ -39,11 +39,12 @@ TEST(GdextensionFile, LibraryChosenByFeatureTags) {
 	editor.editor = true;
 	EXPECT_EQ(f->library_for(platform_features(game)), "res://game.so");
 	EXPECT_EQ(f->library_for(platform_features(editor)), "res://editor.so"); // first match in file order
-	EXPECT_FALSE(f->library_for({"macos"}).has_value());
+	EXPECT_FALSE(f->library_for({ "macos" }).has_value());
 }
 
 TEST(GdextensionFile, MalformedTextIsRejected) {
-	for (const char *bad : {"", "entry_symbol = \"x\"\n", "[configuration\nentry_symbol = \"x\"\n", "[configuration]\njust text\n"})
+	for (const char *bad :
+			{ "", "entry_symbol = \"x\"\n", "[configuration\nentry_symbol = \"x\"\n", "[configuration]\njust text\n" })
 		EXPECT_FALSE(parse_gdextension(bad).has_value()) << bad;
 	auto f = parse_gdextension("; comment\n[configuration]\n  entry_symbol=\"a\"  \n");
 	ASSERT_TRUE(f);
@@ -58,11 +59,12 @@ TEST(Loader, SceneMinimumStartsAtSceneAndDeinitialisesDownToCore) {
 	EXPECT_EQ(e.minimum_level(), GDEXTENSION_INITIALIZATION_SCENE);
 	e.initialize();
 	e.initialize(); // idempotent
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2"}));
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 2" }));
 	ASSERT_NE(e.find_class("Probe"), nullptr);
 	e.deinitialize();
 	e.deinitialize();
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2", "deinitialize 2", "deinitialize 1", "deinitialize 0"}));
+	EXPECT_EQ(level_events(e),
+			(std::vector<std::string>{ "initialize 2", "deinitialize 2", "deinitialize 1", "deinitialize 0" }));
 	EXPECT_EQ(e.find_class("Probe"), nullptr);
 }
 
@@ -73,7 +75,7 @@ TEST(Loader, InitFromCoreCallsEveryLevel) {
 	Engine e(c);
 	ASSERT_TRUE(e.load(p.file()));
 	e.initialize();
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 0", "initialize 1", "initialize 2"}));
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 0", "initialize 1", "initialize 2" }));
 }
 
 TEST(Loader, CoreMinimumGetsCoreFirst) {
@@ -81,7 +83,7 @@ TEST(Loader, CoreMinimumGetsCoreFirst) {
 	Engine e(config(p));
 	ASSERT_TRUE(e.load(p.file()));
 	e.initialize();
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 0", "initialize 1", "initialize 2"}));
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 0", "initialize 1", "initialize 2" }));
 }
 
 TEST(Loader, EditorModeAddsTheEditorLevelAndPlugins) {
@@ -89,8 +91,8 @@ TEST(Loader, EditorModeAddsTheEditorLevelAndPlugins) {
 	Engine e(config(p, true));
 	ASSERT_TRUE(e.load(p.file()));
 	e.initialize();
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{"initialize 2", "initialize 3"}));
-	EXPECT_EQ(e.editor_plugins(), std::vector<std::string>{"ProbePlugin"});
+	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 2", "initialize 3" }));
+	EXPECT_EQ(e.editor_plugins(), std::vector<std::string>{ "ProbePlugin" });
 	EXPECT_EQ(e.editor_plugin_instance("ProbePlugin"), 0u);
 	auto started = e.start_editor_plugins();
 	ASSERT_EQ(started.size(), 1u);

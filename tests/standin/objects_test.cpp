@@ -50,7 +50,7 @@ TEST(ExtensionClass, KeepsTheWholeRegistration) {
 	ASSERT_NE(set, nullptr);
 	ASSERT_EQ(set->arguments.size(), 1u);
 	EXPECT_EQ(set->arguments[0].name, "value");
-	EXPECT_EQ(set->argument_metadata, std::vector<uint32_t>{4});
+	EXPECT_EQ(set->argument_metadata, std::vector<uint32_t>{ 4 });
 	const ExtensionProperty *p = c->find_property("value");
 	ASSERT_NE(p, nullptr);
 	EXPECT_EQ(p->info.hint, 1u);
@@ -71,7 +71,7 @@ TEST(ExtensionClass, InstancesArePostInitialisedAndFreed) {
 	EXPECT_EQ(pe.engine.class_of(id), "Probe");
 	EXPECT_TRUE(pe.engine.is_class(id, "Node"));
 	EXPECT_FALSE(pe.engine.is_class(id, "Control"));
-	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{"create notify=1", "n0"}));
+	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{ "create notify=1", "n0" }));
 	pe.engine.call(id, "clear_events");
 	pe.engine.free(id);
 	EXPECT_FALSE(pe.engine.is_alive(id));
@@ -89,22 +89,22 @@ TEST(ExtensionClass, VariantAndPointerCalls) {
 	CallError err;
 	EXPECT_EQ(pe.engine.call(id, "get_value", {}, &err), Value(int64_t(7)));
 	EXPECT_TRUE(err.ok());
-	pe.engine.call(id, "set_value", {Value(int64_t(42))}, &err);
+	pe.engine.call(id, "set_value", { Value(int64_t(42)) }, &err);
 	EXPECT_TRUE(err.ok());
 	bool ok = false;
 	EXPECT_EQ(pe.engine.ptrcall(id, "get_value", {}, &ok), Value(int64_t(42)));
 	EXPECT_TRUE(ok);
-	pe.engine.ptrcall(id, "set_flag", {Value(false)}, &ok);
+	pe.engine.ptrcall(id, "set_flag", { Value(false) }, &ok);
 	EXPECT_EQ(pe.engine.call(id, "get_flag"), Value(false));
 	// A failed call leaves the result Variant as it was.
-	Value r = pe.engine.call(id, "get_value", {Value(int64_t(1))}, &err, Value("untouched"));
+	Value r = pe.engine.call(id, "get_value", { Value(int64_t(1)) }, &err, Value("untouched"));
 	EXPECT_EQ(err.error, GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS);
 	EXPECT_EQ(r, Value("untouched"));
 	pe.engine.call(id, "no_such_method", {}, &err);
 	EXPECT_EQ(err.error, GDEXTENSION_CALL_ERROR_INVALID_METHOD);
 	// Engine methods of the base class answer too.
 	EXPECT_EQ(pe.engine.call(id, "get_class"), Value("Probe"));
-	EXPECT_EQ(pe.engine.call(id, "is_class", {Value("Node")}), Value(true));
+	EXPECT_EQ(pe.engine.call(id, "is_class", { Value("Node") }), Value(true));
 	EXPECT_EQ(pe.engine.call(id, "get_instance_id"), Value(int64_t(id)));
 	pe.engine.ptrcall(id, "no_such_method", {}, &ok);
 	EXPECT_FALSE(ok);
@@ -122,8 +122,8 @@ TEST(ExtensionClass, VirtualCallsAskWithTheDataHashOncePerClass) {
 	ProbeEngine pe;
 	ObjectId id = pe.engine.instantiate("Probe");
 	pe.engine.call(id, "clear_events");
-	EXPECT_TRUE(pe.engine.call_virtual(id, "_process", {Value(0.25)}));
-	EXPECT_TRUE(pe.engine.call_virtual(id, "_process", {Value(0.5)}));
+	EXPECT_TRUE(pe.engine.call_virtual(id, "_process", { Value(0.25) }));
+	EXPECT_TRUE(pe.engine.call_virtual(id, "_process", { Value(0.5) }));
 	std::string ev = pe.events(id);
 	EXPECT_NE(ev.find("get_virtual _process 373806689"), std::string::npos) << ev;
 	EXPECT_NE(ev.find("_process 0.250;_process 0.500"), std::string::npos) << ev; // the answer is kept
@@ -141,12 +141,12 @@ TEST(SceneTree, EnterTreeThenReadyChildrenFirst) {
 	EXPECT_TRUE(pe.engine.is_inside_tree(child));
 	EXPECT_TRUE(pe.engine.is_ready(parent));
 	// One event list for both probes: they share the extension's log.
-	EXPECT_EQ(calls(pe, parent), (std::vector<std::string>{
-										 "n18",                      // the parent gets its parent
-										 "n10", "_enter_tree",       // parent enters
-										 "n10", "_enter_tree",       // then the child
-										 "n27", "_ready", "n13",     // the child is ready first
-										 "n27", "_ready", "n13"}));  // then the parent
+	EXPECT_EQ(calls(pe, parent),
+			(std::vector<std::string>{ "n18", // the parent gets its parent
+					"n10", "_enter_tree", // parent enters
+					"n10", "_enter_tree", // then the child
+					"n27", "_ready", "n13", // the child is ready first
+					"n27", "_ready", "n13" })); // then the parent
 	EXPECT_EQ(pe.engine.parent_of(child), parent);
 	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).back(), parent);
 }
@@ -157,7 +157,7 @@ TEST(SceneTree, ProcessEachFrameAndQueueFreeAtFrameEnd) {
 	pe.engine.add_to_tree(id);
 	pe.engine.call(id, "clear_events");
 	pe.engine.step_frame(0.5);
-	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{"_process 0.500", "n17"}));
+	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{ "_process 0.500", "n17" }));
 	pe.engine.call(id, "clear_events");
 	pe.engine.call(id, "queue_free");
 	EXPECT_TRUE(pe.engine.is_alive(id)); // still there until the frame ends
@@ -178,22 +178,24 @@ TEST(MessageQueue, DeferredCallsRunInOrderAfterProcess) {
 	ObjectId id = pe.engine.instantiate("Probe");
 	pe.engine.add_to_tree(id);
 	pe.engine.call(id, "clear_events");
-	pe.engine.call(id, "call_deferred", {Value(StringName{"record"}), Value("first")});
-	pe.engine.call(id, "call_deferred", {Value(StringName{"record"}), Value("second")});
-	pe.engine.call(id, "record", {Value("now")});
-	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{"record now"}));
+	pe.engine.call(id, "call_deferred", { Value(StringName{ "record" }), Value("first") });
+	pe.engine.call(id, "call_deferred", { Value(StringName{ "record" }), Value("second") });
+	pe.engine.call(id, "record", { Value("now") });
+	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{ "record now" }));
 	pe.engine.step_frame(0.0);
-	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{"record now", "_process 0.000", "n17", "record first", "record second"}));
+	EXPECT_EQ(calls(pe, id),
+			(std::vector<std::string>{ "record now", "_process 0.000", "n17", "record first", "record second" }));
 }
 
 TEST(MessageQueue, CallsDeferredDuringTheFlushRunInTheSameFlush) {
 	ProbeEngine pe;
 	ObjectId id = pe.engine.instantiate("Probe");
 	// A deferred call_deferred: the inner call is queued while the queue is flushed.
-	pe.engine.call(id, "call_deferred", {Value(StringName{"call_deferred"}), Value(StringName{"record"}), Value("inner")});
+	pe.engine.call(id, "call_deferred",
+			{ Value(StringName{ "call_deferred" }), Value(StringName{ "record" }), Value("inner") });
 	pe.engine.call(id, "clear_events");
 	pe.engine.flush_messages();
-	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{"record inner"}));
+	EXPECT_EQ(calls(pe, id), (std::vector<std::string>{ "record inner" }));
 }
 
 TEST(Signals, BindsAreAppendedAfterTheSignalArguments) {
@@ -201,7 +203,9 @@ TEST(Signals, BindsAreAppendedAfterTheSignalArguments) {
 	ObjectId src = pe.engine.instantiate("Probe");
 	ObjectId dst = pe.engine.instantiate("Probe");
 	// record takes one argument: the signal gives none, the bind gives it.
-	EXPECT_EQ(pe.engine.call(src, "connect", {Value(StringName{"tree_entered"}), Value(Callable::method(dst, "record").bind({Value("bound")}))}),
+	EXPECT_EQ(pe.engine.call(src, "connect",
+					  { Value(StringName{ "tree_entered" }),
+							  Value(Callable::method(dst, "record").bind({ Value("bound") })) }),
 			Value(int64_t(0)));
 	pe.engine.call(dst, "clear_events");
 	pe.engine.add_to_tree(src);
@@ -209,12 +213,12 @@ TEST(Signals, BindsAreAppendedAfterTheSignalArguments) {
 	EXPECT_NE(std::find(ev.begin(), ev.end(), "record bound"), ev.end());
 	// With an argument from the signal and a bind, the call has two and fails: reported, not fatal.
 	pe.engine.clear_log();
-	pe.engine.connect(src, "fired", Callable::method(dst, "record").bind({Value("x")}));
-	pe.engine.emit_signal(src, "fired", {Value(int64_t(3))});
+	pe.engine.connect(src, "fired", Callable::method(dst, "record").bind({ Value("x") }));
+	pe.engine.emit_signal(src, "fired", { Value(int64_t(3)) });
 	ASSERT_FALSE(pe.engine.log().empty());
 	EXPECT_NE(pe.engine.log().back().description.find("fired"), std::string::npos);
 	ASSERT_FALSE(pe.engine.emissions().empty());
-	EXPECT_EQ(pe.engine.emissions().back().args, std::vector<Value>{Value(int64_t(3))});
+	EXPECT_EQ(pe.engine.emissions().back().args, std::vector<Value>{ Value(int64_t(3)) });
 }
 
 TEST(Signals, DeferredOneShotAndDuplicateConnections) {
@@ -225,21 +229,21 @@ TEST(Signals, DeferredOneShotAndDuplicateConnections) {
 	EXPECT_EQ(pe.engine.connect(src, "fired", set, 1 /* CONNECT_DEFERRED */), 0);
 	EXPECT_EQ(pe.engine.connect(src, "fired", set), 31); // already connected
 	EXPECT_EQ(pe.engine.connect(src, "no_such_signal", set), 31);
-	pe.engine.emit_signal(src, "fired", {Value(int64_t(11))});
+	pe.engine.emit_signal(src, "fired", { Value(int64_t(11)) });
 	EXPECT_EQ(pe.engine.call(dst, "get_value"), Value(int64_t(7))); // not yet
 	pe.engine.step_frame(0.0);
 	EXPECT_EQ(pe.engine.call(dst, "get_value"), Value(int64_t(11)));
-	pe.engine.call(src, "disconnect", {Value(StringName{"fired"}), Value(set)});
+	pe.engine.call(src, "disconnect", { Value(StringName{ "fired" }), Value(set) });
 	EXPECT_FALSE(pe.engine.is_connected(src, "fired", set));
 	EXPECT_EQ(pe.engine.connect(src, "fired", set, 4 /* CONNECT_ONE_SHOT */), 0);
-	pe.engine.emit_signal(src, "fired", {Value(int64_t(12))});
+	pe.engine.emit_signal(src, "fired", { Value(int64_t(12)) });
 	EXPECT_EQ(pe.engine.call(dst, "get_value"), Value(int64_t(12)));
 	EXPECT_EQ(pe.engine.connection_count(src, "fired"), 0u);
 	// A signal to a freed object is skipped.
 	pe.engine.connect(src, "fired", set);
 	pe.engine.free(dst);
 	pe.engine.clear_log();
-	EXPECT_EQ(pe.engine.emit_signal(src, "fired", {Value(int64_t(13))}), 0);
+	EXPECT_EQ(pe.engine.emit_signal(src, "fired", { Value(int64_t(13)) }), 0);
 	EXPECT_TRUE(pe.engine.log().empty());
 }
 

@@ -16,7 +16,10 @@ GDExtensionInterfaceGetProcAddress gpa = nullptr;
 GDExtensionClassLibraryPtr library = nullptr;
 GDExtensionInitializationLevel minimum_level = GDEXTENSION_INITIALIZATION_SCENE;
 
-template <class T> T fn(const char *name) { return reinterpret_cast<T>(gpa(name)); }
+template <class T>
+T fn(const char *name) {
+	return reinterpret_cast<T>(gpa(name));
+}
 
 struct Api {
 	GDExtensionInterfaceStringNameNewWithUtf8Chars string_name_new;
@@ -76,14 +79,16 @@ struct Probe {
 	bool flag = true;
 };
 
-void record(std::string e) { events.push_back(std::move(e)); }
+void record(std::string e) {
+	events.push_back(std::move(e));
+}
 
 // --- Probe callbacks ---------------------------------------------------------------------
 
 GDExtensionObjectPtr probe_create(void *, GDExtensionBool notify) {
 	Name node("Node");
 	GDExtensionObjectPtr o = api.construct_object(node.ptr());
-	auto *p = new Probe{o};
+	auto *p = new Probe{ o };
 	Name cls("Probe");
 	api.set_instance(o, cls.ptr(), p);
 	record("create notify=" + std::to_string(int(notify)));
@@ -92,7 +97,7 @@ GDExtensionObjectPtr probe_create(void *, GDExtensionBool notify) {
 		GDExtensionMethodBindPtr mb = api.get_method_bind(object.ptr(), notification.ptr(), 4023243586);
 		int64_t what = 0;
 		uint8_t reversed = 0;
-		const void *args[] = {&what, &reversed};
+		const void *args[] = { &what, &reversed };
 		api.ptrcall(mb, o, args, nullptr);
 	}
 	return o;
@@ -107,9 +112,15 @@ void probe_notification(GDExtensionClassInstancePtr, int32_t what, GDExtensionBo
 	record("n" + std::to_string(what) + (reversed ? "r" : ""));
 }
 
-void v_ready(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) { record("_ready"); }
-void v_enter(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) { record("_enter_tree"); }
-void v_exit(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) { record("_exit_tree"); }
+void v_ready(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
+	record("_ready");
+}
+void v_enter(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
+	record("_enter_tree");
+}
+void v_exit(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
+	record("_exit_tree");
+}
 void v_process(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *args, GDExtensionTypePtr) {
 	double delta;
 	std::memcpy(&delta, args[0], sizeof delta);
@@ -122,10 +133,10 @@ struct VirtualEntry {
 	GDExtensionClassCallVirtual fn;
 };
 const VirtualEntry kVirtuals[] = {
-		{"_ready", 3218959716u, v_ready},
-		{"_enter_tree", 3218959716u, v_enter},
-		{"_exit_tree", 3218959716u, v_exit},
-		{"_process", 373806689u, v_process},
+	{ "_ready", 3218959716u, v_ready },
+	{ "_enter_tree", 3218959716u, v_enter },
+	{ "_exit_tree", 3218959716u, v_exit },
+	{ "_process", 373806689u, v_process },
 };
 
 GDExtensionClassCallVirtual probe_get_virtual(void *, GDExtensionConstStringNamePtr name, uint32_t hash) {
@@ -152,13 +163,14 @@ std::string joined_events() {
 	return s;
 }
 
-void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionConstVariantPtr *args, GDExtensionInt argc,
-		GDExtensionVariantPtr r, GDExtensionCallError *err) {
+void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionConstVariantPtr *args,
+		GDExtensionInt argc, GDExtensionVariantPtr r, GDExtensionCallError *err) {
 	auto *p = static_cast<Probe *>(inst);
 	auto id = static_cast<MethodId>(reinterpret_cast<intptr_t>(ud));
 	const GDExtensionInt expected = (id == SET_VALUE || id == SET_FLAG || id == RECORD) ? 1 : 0;
 	if (argc != expected) {
-		err->error = argc < expected ? GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS : GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS;
+		err->error =
+				argc < expected ? GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS : GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS;
 		err->expected = static_cast<int32_t>(expected);
 		return;
 	}
@@ -170,86 +182,87 @@ void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionCo
 		return;
 	}
 	switch (id) {
-	case GET_VALUE:
-		write_int_variant(r, p->value);
-		break;
-	case SET_VALUE:
-		if (api.variant_type(args[0]) != GDEXTENSION_VARIANT_TYPE_INT) {
-			err->error = GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT;
-			err->expected = GDEXTENSION_VARIANT_TYPE_INT;
-			return;
+		case GET_VALUE:
+			write_int_variant(r, p->value);
+			break;
+		case SET_VALUE:
+			if (api.variant_type(args[0]) != GDEXTENSION_VARIANT_TYPE_INT) {
+				err->error = GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT;
+				err->expected = GDEXTENSION_VARIANT_TYPE_INT;
+				return;
+			}
+			api.to_type(GDEXTENSION_VARIANT_TYPE_INT)(&p->value, const_cast<void *>(args[0]));
+			break;
+		case GET_FLAG: {
+			uint8_t b = p->flag;
+			api.from_type(GDEXTENSION_VARIANT_TYPE_BOOL)(r, &b);
+			break;
 		}
-		api.to_type(GDEXTENSION_VARIANT_TYPE_INT)(&p->value, const_cast<void *>(args[0]));
-		break;
-	case GET_FLAG: {
-		uint8_t b = p->flag;
-		api.from_type(GDEXTENSION_VARIANT_TYPE_BOOL)(r, &b);
-		break;
-	}
-	case SET_FLAG: {
-		uint8_t b = 0;
-		api.to_type(GDEXTENSION_VARIANT_TYPE_BOOL)(&b, const_cast<void *>(args[0]));
-		p->flag = b;
-		break;
-	}
-	case RECORD: {
-		alignas(8) unsigned char s[8];
-		api.to_type(GDEXTENSION_VARIANT_TYPE_STRING)(s, const_cast<void *>(args[0]));
-		record("record " + utf8_of_string(s));
-		api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(s);
-		break;
-	}
-	case EVENTS: {
-		Str s(joined_events().c_str());
-		api.from_type(GDEXTENSION_VARIANT_TYPE_STRING)(r, s.data);
-		break;
-	}
-	case CLEAR:
-		events.clear();
-		break;
-	case FAIL:
-		break;
+		case SET_FLAG: {
+			uint8_t b = 0;
+			api.to_type(GDEXTENSION_VARIANT_TYPE_BOOL)(&b, const_cast<void *>(args[0]));
+			p->flag = b;
+			break;
+		}
+		case RECORD: {
+			alignas(8) unsigned char s[8];
+			api.to_type(GDEXTENSION_VARIANT_TYPE_STRING)(s, const_cast<void *>(args[0]));
+			record("record " + utf8_of_string(s));
+			api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(s);
+			break;
+		}
+		case EVENTS: {
+			Str s(joined_events().c_str());
+			api.from_type(GDEXTENSION_VARIANT_TYPE_STRING)(r, s.data);
+			break;
+		}
+		case CLEAR:
+			events.clear();
+			break;
+		case FAIL:
+			break;
 	}
 }
 
-void method_ptrcall(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionConstTypePtr *args, GDExtensionTypePtr r) {
+void method_ptrcall(
+		void *ud, GDExtensionClassInstancePtr inst, const GDExtensionConstTypePtr *args, GDExtensionTypePtr r) {
 	auto *p = static_cast<Probe *>(inst);
 	switch (static_cast<MethodId>(reinterpret_cast<intptr_t>(ud))) {
-	case GET_VALUE:
-		*static_cast<int64_t *>(r) = p->value;
-		break;
-	case SET_VALUE:
-		p->value = *static_cast<const int64_t *>(args[0]);
-		break;
-	case GET_FLAG:
-		*static_cast<uint8_t *>(r) = p->flag;
-		break;
-	case SET_FLAG:
-		p->flag = *static_cast<const uint8_t *>(args[0]) != 0;
-		break;
-	case RECORD:
-		record("record " + utf8_of_string(args[0]) + " (ptrcall)");
-		break;
-	case EVENTS: {
-		// r holds an initialised String: replace it.
-		api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(r);
-		api.string_new(r, joined_events().c_str());
-		break;
-	}
-	case CLEAR:
-		events.clear();
-		break;
-	case FAIL:
-		break;
+		case GET_VALUE:
+			*static_cast<int64_t *>(r) = p->value;
+			break;
+		case SET_VALUE:
+			p->value = *static_cast<const int64_t *>(args[0]);
+			break;
+		case GET_FLAG:
+			*static_cast<uint8_t *>(r) = p->flag;
+			break;
+		case SET_FLAG:
+			p->flag = *static_cast<const uint8_t *>(args[0]) != 0;
+			break;
+		case RECORD:
+			record("record " + utf8_of_string(args[0]) + " (ptrcall)");
+			break;
+		case EVENTS: {
+			// r holds an initialised String: replace it.
+			api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(r);
+			api.string_new(r, joined_events().c_str());
+			break;
+		}
+		case CLEAR:
+			events.clear();
+			break;
+		case FAIL:
+			break;
 	}
 }
 
 GDExtensionPropertyInfo prop(GDExtensionVariantType type, Name &name, Name &empty_name, Str &empty) {
-	return GDExtensionPropertyInfo{type, name.ptr(), empty_name.ptr(), 0, empty.data, 6};
+	return GDExtensionPropertyInfo{ type, name.ptr(), empty_name.ptr(), 0, empty.data, 6 };
 }
 
-void register_method(const char *name, MethodId id, bool has_return, GDExtensionVariantType type, GDExtensionClassMethodArgumentMetadata meta,
-		uint32_t flags, int argc) {
+void register_method(const char *name, MethodId id, bool has_return, GDExtensionVariantType type,
+		GDExtensionClassMethodArgumentMetadata meta, uint32_t flags, int argc) {
 	Name cls("Probe"), n(name), arg_name(id == RECORD ? "tag" : "value"), empty_name("");
 	Str empty("");
 	GDExtensionPropertyInfo ret = prop(type, n, empty_name, empty);
@@ -280,22 +293,31 @@ void register_probe() {
 	info.get_virtual_func = probe_get_virtual;
 	api.register_class(library, cls.ptr(), base.ptr(), &info);
 	constexpr uint32_t kConst = GDEXTENSION_METHOD_FLAG_NORMAL | GDEXTENSION_METHOD_FLAG_CONST;
-	register_method("get_value", GET_VALUE, true, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, kConst, 0);
-	register_method("set_value", SET_VALUE, false, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
-	register_method("get_flag", GET_FLAG, true, GDEXTENSION_VARIANT_TYPE_BOOL, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, kConst, 0);
-	register_method("set_flag", SET_FLAG, false, GDEXTENSION_VARIANT_TYPE_BOOL, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
-	register_method("record", RECORD, false, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
-	register_method("events", EVENTS, true, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, kConst, 0);
-	register_method("fail", FAIL, true, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 0);
-	register_method("clear_events", CLEAR, false, GDEXTENSION_VARIANT_TYPE_NIL, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 0);
+	register_method("get_value", GET_VALUE, true, GDEXTENSION_VARIANT_TYPE_INT,
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, kConst, 0);
+	register_method("set_value", SET_VALUE, false, GDEXTENSION_VARIANT_TYPE_INT,
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
+	register_method("get_flag", GET_FLAG, true, GDEXTENSION_VARIANT_TYPE_BOOL,
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, kConst, 0);
+	register_method("set_flag", SET_FLAG, false, GDEXTENSION_VARIANT_TYPE_BOOL,
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
+	register_method("record", RECORD, false, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE,
+			GDEXTENSION_METHOD_FLAG_NORMAL, 1);
+	register_method("events", EVENTS, true, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE,
+			kConst, 0);
+	register_method("fail", FAIL, true, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE,
+			GDEXTENSION_METHOD_FLAG_NORMAL, 0);
+	register_method("clear_events", CLEAR, false, GDEXTENSION_VARIANT_TYPE_NIL,
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 0);
 
 	Name signal("fired"), value("value"), empty_name(""), hint_name("Low,High"), value_prop("value"), flag_prop("flag");
 	Str empty(""), hint("0,100");
 	GDExtensionPropertyInfo arg = prop(GDEXTENSION_VARIANT_TYPE_INT, value, empty_name, empty);
 	api.register_signal(library, cls.ptr(), signal.ptr(), &arg, 1);
 
-	GDExtensionPropertyInfo p1{GDEXTENSION_VARIANT_TYPE_INT, value_prop.ptr(), empty_name.ptr(), 1, hint.data, 6};
-	Name set_value("set_value"), get_value("get_value"), set_flag("set_flag"), get_flag("get_flag"), missing("set_missing");
+	GDExtensionPropertyInfo p1{ GDEXTENSION_VARIANT_TYPE_INT, value_prop.ptr(), empty_name.ptr(), 1, hint.data, 6 };
+	Name set_value("set_value"), get_value("get_value"), set_flag("set_flag"), get_flag("get_flag"),
+			missing("set_missing");
 	api.register_property(library, cls.ptr(), &p1, set_value.ptr(), get_value.ptr());
 	GDExtensionPropertyInfo p2 = prop(GDEXTENSION_VARIANT_TYPE_BOOL, flag_prop, empty_name, empty);
 	api.register_property(library, cls.ptr(), &p2, set_flag.ptr(), get_flag.ptr());
@@ -308,7 +330,7 @@ void register_probe() {
 GDExtensionObjectPtr plugin_create(void *, GDExtensionBool) {
 	Name base("EditorPlugin"), cls("ProbePlugin");
 	GDExtensionObjectPtr o = api.construct_object(base.ptr());
-	api.set_instance(o, cls.ptr(), new Probe{o});
+	api.set_instance(o, cls.ptr(), new Probe{ o });
 	return o;
 }
 
@@ -343,7 +365,8 @@ void deinitialize(void *, GDExtensionInitializationLevel level) {
 		events.clear();
 }
 
-GDExtensionBool setup(GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
+GDExtensionBool setup(
+		GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
 	gpa = p;
 	library = lib;
 	api.string_name_new = fn<GDExtensionInterfaceStringNameNewWithUtf8Chars>("string_name_new_with_utf8_chars");
@@ -359,10 +382,14 @@ GDExtensionBool setup(GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibr
 	api.get_method_bind = fn<GDExtensionInterfaceClassdbGetMethodBind>("classdb_get_method_bind");
 	api.ptrcall = fn<GDExtensionInterfaceObjectMethodBindPtrcall>("object_method_bind_ptrcall");
 	api.register_class = fn<GDExtensionInterfaceClassdbRegisterExtensionClass6>("classdb_register_extension_class6");
-	api.register_method = fn<GDExtensionInterfaceClassdbRegisterExtensionClassMethod>("classdb_register_extension_class_method");
-	api.register_property = fn<GDExtensionInterfaceClassdbRegisterExtensionClassProperty>("classdb_register_extension_class_property");
-	api.register_signal = fn<GDExtensionInterfaceClassdbRegisterExtensionClassSignal>("classdb_register_extension_class_signal");
-	api.unregister_class = fn<GDExtensionInterfaceClassdbUnregisterExtensionClass>("classdb_unregister_extension_class");
+	api.register_method =
+			fn<GDExtensionInterfaceClassdbRegisterExtensionClassMethod>("classdb_register_extension_class_method");
+	api.register_property =
+			fn<GDExtensionInterfaceClassdbRegisterExtensionClassProperty>("classdb_register_extension_class_property");
+	api.register_signal =
+			fn<GDExtensionInterfaceClassdbRegisterExtensionClassSignal>("classdb_register_extension_class_signal");
+	api.unregister_class =
+			fn<GDExtensionInterfaceClassdbUnregisterExtensionClass>("classdb_unregister_extension_class");
 	api.add_plugin = fn<GDExtensionInterfaceEditorAddPlugin>("editor_add_plugin");
 	api.remove_plugin = fn<GDExtensionInterfaceEditorRemovePlugin>("editor_remove_plugin");
 	api.print_error = fn<GDExtensionInterfacePrintError>("print_error");
@@ -377,18 +404,20 @@ GDExtensionBool setup(GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibr
 
 extern "C" {
 
-__attribute__((visibility("default"))) GDExtensionBool probe_init(GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
+__attribute__((visibility("default"))) GDExtensionBool probe_init(
+		GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
 	minimum_level = GDEXTENSION_INITIALIZATION_SCENE;
 	return setup(p, lib, init);
 }
 
-__attribute__((visibility("default"))) GDExtensionBool probe_init_core(GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
+__attribute__((visibility("default"))) GDExtensionBool probe_init_core(
+		GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
 	minimum_level = GDEXTENSION_INITIALIZATION_CORE;
 	return setup(p, lib, init);
 }
 
-__attribute__((visibility("default"))) GDExtensionBool probe_init_fail(GDExtensionInterfaceGetProcAddress, GDExtensionClassLibraryPtr, GDExtensionInitialization *) {
+__attribute__((visibility("default"))) GDExtensionBool probe_init_fail(
+		GDExtensionInterfaceGetProcAddress, GDExtensionClassLibraryPtr, GDExtensionInitialization *) {
 	return false;
 }
-
 }

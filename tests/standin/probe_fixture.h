@@ -15,11 +15,14 @@ class ProbeProject {
 public:
 	explicit ProbeProject(const std::string &entry = "probe_init", const std::string &extra_config = "",
 			const std::string &libraries = "") {
-		dir_ = std::filesystem::temp_directory_path() / ("standin-probe-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+		dir_ = std::filesystem::temp_directory_path() /
+				("standin-probe-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
 		std::filesystem::create_directories(dir_ / "addons/probe/bin");
-		std::filesystem::copy_file(STANDIN_PROBE_PATH, dir_ / "addons/probe/bin/libprobe.so", std::filesystem::copy_options::overwrite_existing);
+		std::filesystem::copy_file(STANDIN_PROBE_PATH, dir_ / "addons/probe/bin/libprobe.so",
+				std::filesystem::copy_options::overwrite_existing);
 		std::ofstream f(file());
-		f << "[configuration]\n\nentry_symbol = \"" << entry << "\"\ncompatibility_minimum = \"4.7\"\n" << extra_config << "\n[libraries]\n\n"
+		f << "[configuration]\n\nentry_symbol = \"" << entry << "\"\ncompatibility_minimum = \"4.7\"\n"
+		  << extra_config << "\n[libraries]\n\n"
 		  << (libraries.empty() ? "linux.x86_64 = \"res://addons/probe/bin/libprobe.so\"\n" : libraries);
 	}
 	~ProbeProject() {

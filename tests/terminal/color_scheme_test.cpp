@@ -292,9 +292,11 @@ struct BuiltinCase {
 
 const BuiltinCase builtin_cases[] = {
 	{ "dark", builtin_dark_pair, true,
-			{ { { 4.7f, 0.16f }, { 7.0f, 0.11f }, { 8.5f, 0.10f }, { 6.2f, 0.10f }, { 5.6f, 0.10f }, { 8.0f, 0.09f } } } },
+			{ { { 4.7f, 0.16f }, { 7.0f, 0.11f }, { 8.5f, 0.10f }, { 6.2f, 0.10f }, { 5.6f, 0.10f },
+					{ 8.0f, 0.09f } } } },
 	{ "light", builtin_light_pair, false,
-			{ { { 4.5f, 0.21f }, { 3.5f, 0.16f }, { 3.0f, 0.14f }, { 4.0f, 0.17f }, { 3.8f, 0.21f }, { 3.3f, 0.10f } } } },
+			{ { { 4.5f, 0.21f }, { 3.5f, 0.16f }, { 3.0f, 0.14f }, { 4.0f, 0.17f }, { 3.8f, 0.21f },
+					{ 3.3f, 0.10f } } } },
 };
 
 void PrintTo(const BuiltinCase &c, std::ostream *out) {
@@ -537,7 +539,8 @@ TEST(BuildColorScheme, AutoAsksTheDisplayServerOnlyAsFarAsNeeded) {
 		{ "unsupported", COLOR_SCHEME_AUTO, false, false, builtin_dark_pair, { "is_dark_mode_supported" } },
 		{ "unsupported ignores dark mode", COLOR_SCHEME_AUTO, false, true, builtin_dark_pair,
 				{ "is_dark_mode_supported" } },
-		{ "system dark", COLOR_SCHEME_AUTO, true, true, builtin_dark_pair, { "is_dark_mode_supported", "is_dark_mode" } },
+		{ "system dark", COLOR_SCHEME_AUTO, true, true, builtin_dark_pair,
+				{ "is_dark_mode_supported", "is_dark_mode" } },
 		{ "system light", COLOR_SCHEME_AUTO, true, false, builtin_light_pair,
 				{ "is_dark_mode_supported", "is_dark_mode" } },
 		{ "unknown mode 3 is auto", 3, true, false, builtin_light_pair, { "is_dark_mode_supported", "is_dark_mode" } },
@@ -601,8 +604,7 @@ TEST(BuildColorScheme, DarkThemeInAutoModeIsFollowed) {
 	const std::pair<size_t, const char *> hue_sources[] = { { 1, "error_color" }, { 2, "success_color" },
 		{ 3, "warning_color" } };
 	for (const auto &[index, name] : hue_sources) {
-		EXPECT_NEAR(hue_difference(lch_of(scheme.palette[index]).h, lch_of(engine.theme[name]).h), 0.0f, 3.0f)
-				<< name;
+		EXPECT_NEAR(hue_difference(lch_of(scheme.palette[index]).h, lch_of(engine.theme[name]).h), 0.0f, 3.0f) << name;
 	}
 	// Blue keeps its built-in hue.
 	EXPECT_NEAR(hue_difference(lch_of(scheme.palette[4]).h, builtin_hues[3]), 0.0f, 3.0f);
@@ -631,8 +633,7 @@ TEST(BuildColorScheme, ModeReplacesAThemeOfTheOtherSideButKeepsTheAccent) {
 		EXPECT_EQ(scheme.dark, c.mode == COLOR_SCHEME_DARK ? 1u : 0u);
 		// The cursor still derives from the theme's accent.
 		EXPECT_NE(scheme.cursor, c.expected.foreground) << describe(scheme.cursor);
-		EXPECT_NEAR(hue_difference(lch_of(scheme.cursor).h, lch_of(accent).h), 0.0f, 3.0f)
-				<< describe(scheme.cursor);
+		EXPECT_NEAR(hue_difference(lch_of(scheme.cursor).h, lch_of(accent).h), 0.0f, 3.0f) << describe(scheme.cursor);
 		EXPECT_GE(contrast_ratio(scheme.cursor, scheme.background), 3.0f);
 		// And red still takes the theme's error hue.
 		EXPECT_NEAR(hue_difference(lch_of(scheme.palette[1]).h, lch_of(engine.theme["error_color"]).h), 0.0f, 3.0f);

@@ -110,10 +110,14 @@ KindSignature signature_of(GhosttySelectionGestureEvent p_request, const Ghostty
 	const GhosttySelectionGestureGeometry geometry{ 80, 8, 4, 400 };
 	const GhosttyPointCoordinate viewport{ 1, 0 };
 	return KindSignature{
-		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REF, &p_ref) == GHOSTTY_SUCCESS,
-		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_POSITION, &position) == GHOSTTY_SUCCESS,
-		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_GEOMETRY, &geometry) == GHOSTTY_SUCCESS,
-		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_VIEWPORT, &viewport) == GHOSTTY_SUCCESS,
+		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REF, &p_ref) ==
+				GHOSTTY_SUCCESS,
+		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_POSITION, &position) ==
+				GHOSTTY_SUCCESS,
+		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_GEOMETRY, &geometry) ==
+				GHOSTTY_SUCCESS,
+		ghostty_selection_gesture_event_set(p_request, GHOSTTY_SELECTION_GESTURE_EVENT_OPT_VIEWPORT, &viewport) ==
+				GHOSTTY_SUCCESS,
 	};
 }
 
@@ -122,43 +126,62 @@ TEST(NewInputState, FourRequestsOfKindsPressReleaseDragAutoscroll) {
 	GhosttyGridRef ref = cell_ref(terminal.get(), 1, 0);
 	// The signature each kind shows when made directly.
 	std::map<GhosttySelectionGestureEventType, KindSignature> expected;
-	for (GhosttySelectionGestureEventType kind : { GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS, GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE,
-				 GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG, GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK }) {
+	for (GhosttySelectionGestureEventType kind :
+			{ GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS, GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE,
+					GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG, GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK }) {
 		auto request = make_selection_request(kind);
 		ASSERT_TRUE(request);
 		expected[kind] = signature_of(request->get(), ref);
 	}
 	// The four kinds are told apart by their signatures.
-	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE]);
-	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG]);
-	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
-	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG]);
-	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
-	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
+	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS],
+			expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE]);
+	ASSERT_NE(
+			expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS], expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG]);
+	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS],
+			expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
+	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE],
+			expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG]);
+	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE],
+			expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
+	ASSERT_NE(expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG],
+			expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
 
 	auto input = new_input_state();
 	ASSERT_TRUE(input);
 	EXPECT_EQ(signature_of(input->press.get(), ref), expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS]);
 	EXPECT_EQ(signature_of(input->release.get(), ref), expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE]);
 	EXPECT_EQ(signature_of(input->drag.get(), ref), expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG]);
-	EXPECT_EQ(signature_of(input->autoscroll.get(), ref), expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
+	EXPECT_EQ(
+			signature_of(input->autoscroll.get(), ref), expected[GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_AUTOSCROLL_TICK]);
 }
 
 // Presses the press request at p_time_ns, releases, and returns the click count
 // the gesture tracker then reports.
 uint8_t press_at(InputState &p_input, GhosttyTerminal p_terminal, const GhosttyGridRef &p_ref, uint64_t p_time_ns) {
 	const GhosttySurfacePosition position{ 12.0, 6.0 };
-	EXPECT_EQ(ghostty_selection_gesture_event_set(p_input.press.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_TIME_NS, &p_time_ns), GHOSTTY_SUCCESS);
-	EXPECT_EQ(ghostty_selection_gesture_event_set(p_input.press.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_POSITION, &position), GHOSTTY_SUCCESS);
-	EXPECT_EQ(ghostty_selection_gesture_event_set(p_input.press.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REF, &p_ref), GHOSTTY_SUCCESS);
+	EXPECT_EQ(ghostty_selection_gesture_event_set(
+					  p_input.press.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_TIME_NS, &p_time_ns),
+			GHOSTTY_SUCCESS);
+	EXPECT_EQ(ghostty_selection_gesture_event_set(
+					  p_input.press.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_POSITION, &position),
+			GHOSTTY_SUCCESS);
+	EXPECT_EQ(ghostty_selection_gesture_event_set(p_input.press.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REF, &p_ref),
+			GHOSTTY_SUCCESS);
 	GhosttySelection selection{};
 	selection.size = sizeof(selection);
-	GhosttyResult pressed = ghostty_selection_gesture_event(p_input.selection.get(), p_terminal, p_input.press.get(), &selection);
+	GhosttyResult pressed =
+			ghostty_selection_gesture_event(p_input.selection.get(), p_terminal, p_input.press.get(), &selection);
 	EXPECT_TRUE(pressed == GHOSTTY_SUCCESS || pressed == GHOSTTY_NO_VALUE) << pressed;
 	uint8_t clicks = 0;
-	EXPECT_EQ(ghostty_selection_gesture_get(p_input.selection.get(), p_terminal, GHOSTTY_SELECTION_GESTURE_DATA_CLICK_COUNT, &clicks), GHOSTTY_SUCCESS);
-	EXPECT_EQ(ghostty_selection_gesture_event_set(p_input.release.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REF, &p_ref), GHOSTTY_SUCCESS);
-	EXPECT_EQ(ghostty_selection_gesture_event(p_input.selection.get(), p_terminal, p_input.release.get(), nullptr), GHOSTTY_NO_VALUE);
+	EXPECT_EQ(ghostty_selection_gesture_get(
+					  p_input.selection.get(), p_terminal, GHOSTTY_SELECTION_GESTURE_DATA_CLICK_COUNT, &clicks),
+			GHOSTTY_SUCCESS);
+	EXPECT_EQ(
+			ghostty_selection_gesture_event_set(p_input.release.get(), GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REF, &p_ref),
+			GHOSTTY_SUCCESS);
+	EXPECT_EQ(ghostty_selection_gesture_event(p_input.selection.get(), p_terminal, p_input.release.get(), nullptr),
+			GHOSTTY_NO_VALUE);
 	return clicks;
 }
 
@@ -212,8 +235,8 @@ enum class Step {
 };
 
 const char *step_name(Step p_step) {
-	static const char *names[] = { "press_new", "press_interval", "key_encoder_new", "key_event_new", "mouse_encoder_new",
-		"mouse_event_new", "selection_new", "release_new", "drag_new", "autoscroll_new" };
+	static const char *names[] = { "press_new", "press_interval", "key_encoder_new", "key_event_new",
+		"mouse_encoder_new", "mouse_event_new", "selection_new", "release_new", "drag_new", "autoscroll_new" };
 	return names[static_cast<int>(p_step)];
 }
 
@@ -259,7 +282,8 @@ struct Ledger {
 Ledger ledger;
 
 template <typename H>
-GhosttyResult counted_new(Step p_step, GhosttyResult (*p_real)(const GhosttyAllocator *, H *), const GhosttyAllocator *p_allocator, H *p_out) {
+GhosttyResult counted_new(Step p_step, GhosttyResult (*p_real)(const GhosttyAllocator *, H *),
+		const GhosttyAllocator *p_allocator, H *p_out) {
 	GhosttyResult code = GHOSTTY_SUCCESS;
 	if (!ledger.take(p_step, &code)) {
 		*p_out = nullptr;
@@ -290,15 +314,25 @@ Step request_step(GhosttySelectionGestureEventType p_kind) {
 }
 
 const InputObjectFactory counting_factory{
-	[](const GhosttyAllocator *a, GhosttyKeyEvent *out) { return counted_new(Step::key_event_new, ghostty_key_event_new, a, out); },
+	[](const GhosttyAllocator *a, GhosttyKeyEvent *out) {
+		return counted_new(Step::key_event_new, ghostty_key_event_new, a, out);
+	},
 	[](GhosttyKeyEvent object) { counted_free(ghostty_key_event_free, object); },
-	[](const GhosttyAllocator *a, GhosttyKeyEncoder *out) { return counted_new(Step::key_encoder_new, ghostty_key_encoder_new, a, out); },
+	[](const GhosttyAllocator *a, GhosttyKeyEncoder *out) {
+		return counted_new(Step::key_encoder_new, ghostty_key_encoder_new, a, out);
+	},
 	[](GhosttyKeyEncoder object) { counted_free(ghostty_key_encoder_free, object); },
-	[](const GhosttyAllocator *a, GhosttyMouseEvent *out) { return counted_new(Step::mouse_event_new, ghostty_mouse_event_new, a, out); },
+	[](const GhosttyAllocator *a, GhosttyMouseEvent *out) {
+		return counted_new(Step::mouse_event_new, ghostty_mouse_event_new, a, out);
+	},
 	[](GhosttyMouseEvent object) { counted_free(ghostty_mouse_event_free, object); },
-	[](const GhosttyAllocator *a, GhosttyMouseEncoder *out) { return counted_new(Step::mouse_encoder_new, ghostty_mouse_encoder_new, a, out); },
+	[](const GhosttyAllocator *a, GhosttyMouseEncoder *out) {
+		return counted_new(Step::mouse_encoder_new, ghostty_mouse_encoder_new, a, out);
+	},
 	[](GhosttyMouseEncoder object) { counted_free(ghostty_mouse_encoder_free, object); },
-	[](const GhosttyAllocator *a, GhosttySelectionGesture *out) { return counted_new(Step::selection_new, ghostty_selection_gesture_new, a, out); },
+	[](const GhosttyAllocator *a, GhosttySelectionGesture *out) {
+		return counted_new(Step::selection_new, ghostty_selection_gesture_new, a, out);
+	},
 	[](GhosttySelectionGesture object) { counted_free(free_detached_selection_gesture, object); },
 	[](const GhosttyAllocator *a, GhosttySelectionGestureEvent *out, GhosttySelectionGestureEventType kind) {
 		GhosttyResult code = GHOSTTY_SUCCESS;
@@ -388,7 +422,8 @@ TEST_F(InputStateCreation, AnyFailedStepFreesWhatWasMadeAndReturnsItsError) {
 				ASSERT_FALSE(input);
 				EXPECT_EQ(input.error().text(), way.text);
 			}
-			const std::vector<Step> expected(all_steps.begin(), all_steps.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+			const std::vector<Step> expected(
+					all_steps.begin(), all_steps.begin() + static_cast<std::ptrdiff_t>(index) + 1);
 			EXPECT_EQ(ledger.steps, expected);
 			EXPECT_EQ(ledger.alive(), 0u);
 			for (const auto &[object, count] : ledger.frees) {

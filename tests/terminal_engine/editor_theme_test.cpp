@@ -1,7 +1,7 @@
 // Colour schemes and settings as a terminal reads them from the engine: the editor theme,
 // the editor settings and the display server's dark mode.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -147,8 +147,8 @@ TEST(EngineSchemes, ThemeColourChannelsAreClampedAndRounded) {
 	binding.engine().set_theme_color("Editor", "font_color", { 0.5f, 1.2f, -0.1f, 0.3f });
 	const standin::ObjectId base = binding.engine().base_control();
 	ASSERT_NE(base, 0u);
-	const auto read = corvane::editor_theme_color(
-			godot::gdi().object_get_instance_from_id(base), corvane::theme_font_color);
+	const auto read =
+			corvane::editor_theme_color(godot::gdi().object_get_instance_from_id(base), corvane::theme_font_color);
 	ASSERT_TRUE(read.has_value());
 	EXPECT_EQ(*read, (Rgb8{ 128, 255, 0 }));
 	EXPECT_FALSE(corvane::editor_theme_color(godot::gdi().object_get_instance_from_id(base), "no_such_color"));

@@ -39,10 +39,16 @@ void PrintTo(const TypeLayout &p_layout, std::ostream *p_out) {
 	*p_out << p_layout.name;
 }
 
-#define FIELD(T, f) \
-	FieldLayout { #f, offsetof(T, f), sizeof(static_cast<T *>(nullptr)->f) }
-#define LAYOUT(T, ...) \
-	TypeLayout { #T, sizeof(T), alignof(T), { __VA_ARGS__ } }
+#define FIELD(T, f)                                                                                                    \
+	FieldLayout {                                                                                                      \
+#f, offsetof(T, f), sizeof(static_cast <T *>(nullptr)->f)                                                      \
+	}
+#define LAYOUT(T, ...)                                                                                                 \
+	TypeLayout {                                                                                                       \
+#T, sizeof(T), alignof(T), {                                                                                   \
+			__VA_ARGS__                                                                                                \
+		}                                                                                                              \
+	}
 
 // One entry for every struct and union declared in ghostty_vt.h.
 const std::vector<TypeLayout> &declared_layouts() {
@@ -50,19 +56,22 @@ const std::vector<TypeLayout> &declared_layouts() {
 		LAYOUT(GhosttyString, FIELD(GhosttyString, ptr), FIELD(GhosttyString, len)),
 		LAYOUT(GhosttySurfacePosition, FIELD(GhosttySurfacePosition, x), FIELD(GhosttySurfacePosition, y)),
 		LAYOUT(GhosttyColorRgb, FIELD(GhosttyColorRgb, r), FIELD(GhosttyColorRgb, g), FIELD(GhosttyColorRgb, b)),
-		LAYOUT(GhosttyTerminalModeConfig, FIELD(GhosttyTerminalModeConfig, mode), FIELD(GhosttyTerminalModeConfig, value)),
+		LAYOUT(GhosttyTerminalModeConfig, FIELD(GhosttyTerminalModeConfig, mode),
+				FIELD(GhosttyTerminalModeConfig, value)),
 		LAYOUT(GhosttyDeviceAttributesPrimary, FIELD(GhosttyDeviceAttributesPrimary, conformance_level),
 				FIELD(GhosttyDeviceAttributesPrimary, features), FIELD(GhosttyDeviceAttributesPrimary, num_features)),
 		LAYOUT(GhosttyDeviceAttributesSecondary, FIELD(GhosttyDeviceAttributesSecondary, device_type),
-				FIELD(GhosttyDeviceAttributesSecondary, firmware_version), FIELD(GhosttyDeviceAttributesSecondary, rom_cartridge)),
+				FIELD(GhosttyDeviceAttributesSecondary, firmware_version),
+				FIELD(GhosttyDeviceAttributesSecondary, rom_cartridge)),
 		LAYOUT(GhosttyDeviceAttributesTertiary, FIELD(GhosttyDeviceAttributesTertiary, unit_id)),
-		LAYOUT(GhosttyDeviceAttributes, FIELD(GhosttyDeviceAttributes, primary), FIELD(GhosttyDeviceAttributes, secondary),
-				FIELD(GhosttyDeviceAttributes, tertiary)),
+		LAYOUT(GhosttyDeviceAttributes, FIELD(GhosttyDeviceAttributes, primary),
+				FIELD(GhosttyDeviceAttributes, secondary), FIELD(GhosttyDeviceAttributes, tertiary)),
 		LAYOUT(GhosttySizeReportSize, FIELD(GhosttySizeReportSize, rows), FIELD(GhosttySizeReportSize, columns),
 				FIELD(GhosttySizeReportSize, cell_width), FIELD(GhosttySizeReportSize, cell_height)),
 		LAYOUT(GhosttyTerminalScrollViewportValue, FIELD(GhosttyTerminalScrollViewportValue, delta),
-				FIELD(GhosttyTerminalScrollViewportValue, row),				FIELD(GhosttyTerminalScrollViewportValue, _padding)),
-		LAYOUT(GhosttyTerminalScrollViewport, FIELD(GhosttyTerminalScrollViewport, tag), FIELD(GhosttyTerminalScrollViewport, value)),
+				FIELD(GhosttyTerminalScrollViewportValue, row), FIELD(GhosttyTerminalScrollViewportValue, _padding)),
+		LAYOUT(GhosttyTerminalScrollViewport, FIELD(GhosttyTerminalScrollViewport, tag),
+				FIELD(GhosttyTerminalScrollViewport, value)),
 		LAYOUT(GhosttyPointCoordinate, FIELD(GhosttyPointCoordinate, x), FIELD(GhosttyPointCoordinate, y)),
 		LAYOUT(GhosttyPointValue, FIELD(GhosttyPointValue, coordinate), FIELD(GhosttyPointValue, _padding)),
 		LAYOUT(GhosttyPoint, FIELD(GhosttyPoint, tag), FIELD(GhosttyPoint, value)),
@@ -78,34 +87,40 @@ const std::vector<TypeLayout> &declared_layouts() {
 				FIELD(GhosttyStyle, underline)),
 		LAYOUT(GhosttyRenderStateRowSelection, FIELD(GhosttyRenderStateRowSelection, size),
 				FIELD(GhosttyRenderStateRowSelection, start_x), FIELD(GhosttyRenderStateRowSelection, end_x)),
-		LAYOUT(GhosttyRenderStateColors, FIELD(GhosttyRenderStateColors, size), FIELD(GhosttyRenderStateColors, background),
-				FIELD(GhosttyRenderStateColors, foreground), FIELD(GhosttyRenderStateColors, cursor),
-				FIELD(GhosttyRenderStateColors, cursor_has_value), FIELD(GhosttyRenderStateColors, palette)),
+		LAYOUT(GhosttyRenderStateColors, FIELD(GhosttyRenderStateColors, size),
+				FIELD(GhosttyRenderStateColors, background), FIELD(GhosttyRenderStateColors, foreground),
+				FIELD(GhosttyRenderStateColors, cursor), FIELD(GhosttyRenderStateColors, cursor_has_value),
+				FIELD(GhosttyRenderStateColors, palette)),
 		LAYOUT(GhosttyMousePosition, FIELD(GhosttyMousePosition, x), FIELD(GhosttyMousePosition, y)),
-		LAYOUT(GhosttyMouseEncoderSize, FIELD(GhosttyMouseEncoderSize, size), FIELD(GhosttyMouseEncoderSize, screen_width),
-				FIELD(GhosttyMouseEncoderSize, screen_height), FIELD(GhosttyMouseEncoderSize, cell_width),
-				FIELD(GhosttyMouseEncoderSize, cell_height), FIELD(GhosttyMouseEncoderSize, padding_top),
-				FIELD(GhosttyMouseEncoderSize, padding_bottom), FIELD(GhosttyMouseEncoderSize, padding_right),
-				FIELD(GhosttyMouseEncoderSize, padding_left)),
-		LAYOUT(GhosttySelection, FIELD(GhosttySelection, size), FIELD(GhosttySelection, start), FIELD(GhosttySelection, end),
-				FIELD(GhosttySelection, rectangle)),
+		LAYOUT(GhosttyMouseEncoderSize, FIELD(GhosttyMouseEncoderSize, size),
+				FIELD(GhosttyMouseEncoderSize, screen_width), FIELD(GhosttyMouseEncoderSize, screen_height),
+				FIELD(GhosttyMouseEncoderSize, cell_width), FIELD(GhosttyMouseEncoderSize, cell_height),
+				FIELD(GhosttyMouseEncoderSize, padding_top), FIELD(GhosttyMouseEncoderSize, padding_bottom),
+				FIELD(GhosttyMouseEncoderSize, padding_right), FIELD(GhosttyMouseEncoderSize, padding_left)),
+		LAYOUT(GhosttySelection, FIELD(GhosttySelection, size), FIELD(GhosttySelection, start),
+				FIELD(GhosttySelection, end), FIELD(GhosttySelection, rectangle)),
 		LAYOUT(GhosttySelectionGestureGeometry, FIELD(GhosttySelectionGestureGeometry, columns),
-				FIELD(GhosttySelectionGestureGeometry, cell_width), FIELD(GhosttySelectionGestureGeometry, padding_left),
+				FIELD(GhosttySelectionGestureGeometry, cell_width),
+				FIELD(GhosttySelectionGestureGeometry, padding_left),
 				FIELD(GhosttySelectionGestureGeometry, screen_height)),
 		LAYOUT(GhosttyTerminalSelectionFormatOptions, FIELD(GhosttyTerminalSelectionFormatOptions, size),
-				FIELD(GhosttyTerminalSelectionFormatOptions, emit), FIELD(GhosttyTerminalSelectionFormatOptions, unwrap),
-				FIELD(GhosttyTerminalSelectionFormatOptions, trim), FIELD(GhosttyTerminalSelectionFormatOptions, selection)),
-		LAYOUT(GhosttyFormatterScreenExtra, FIELD(GhosttyFormatterScreenExtra, size), FIELD(GhosttyFormatterScreenExtra, cursor),
-				FIELD(GhosttyFormatterScreenExtra, style), FIELD(GhosttyFormatterScreenExtra, hyperlink),
-				FIELD(GhosttyFormatterScreenExtra, protection), FIELD(GhosttyFormatterScreenExtra, kitty_keyboard),
-				FIELD(GhosttyFormatterScreenExtra, charsets)),
-		LAYOUT(GhosttyFormatterTerminalExtra, FIELD(GhosttyFormatterTerminalExtra, size), FIELD(GhosttyFormatterTerminalExtra, palette),
-				FIELD(GhosttyFormatterTerminalExtra, modes), FIELD(GhosttyFormatterTerminalExtra, scrolling_region),
-				FIELD(GhosttyFormatterTerminalExtra, tabstops), FIELD(GhosttyFormatterTerminalExtra, pwd),
-				FIELD(GhosttyFormatterTerminalExtra, keyboard), FIELD(GhosttyFormatterTerminalExtra, screen)),
-		LAYOUT(GhosttyFormatterTerminalOptions, FIELD(GhosttyFormatterTerminalOptions, size), FIELD(GhosttyFormatterTerminalOptions, emit),
-				FIELD(GhosttyFormatterTerminalOptions, unwrap), FIELD(GhosttyFormatterTerminalOptions, trim),
-				FIELD(GhosttyFormatterTerminalOptions, extra), FIELD(GhosttyFormatterTerminalOptions, selection)),
+				FIELD(GhosttyTerminalSelectionFormatOptions, emit),
+				FIELD(GhosttyTerminalSelectionFormatOptions, unwrap),
+				FIELD(GhosttyTerminalSelectionFormatOptions, trim),
+				FIELD(GhosttyTerminalSelectionFormatOptions, selection)),
+		LAYOUT(GhosttyFormatterScreenExtra, FIELD(GhosttyFormatterScreenExtra, size),
+				FIELD(GhosttyFormatterScreenExtra, cursor), FIELD(GhosttyFormatterScreenExtra, style),
+				FIELD(GhosttyFormatterScreenExtra, hyperlink), FIELD(GhosttyFormatterScreenExtra, protection),
+				FIELD(GhosttyFormatterScreenExtra, kitty_keyboard), FIELD(GhosttyFormatterScreenExtra, charsets)),
+		LAYOUT(GhosttyFormatterTerminalExtra, FIELD(GhosttyFormatterTerminalExtra, size),
+				FIELD(GhosttyFormatterTerminalExtra, palette), FIELD(GhosttyFormatterTerminalExtra, modes),
+				FIELD(GhosttyFormatterTerminalExtra, scrolling_region), FIELD(GhosttyFormatterTerminalExtra, tabstops),
+				FIELD(GhosttyFormatterTerminalExtra, pwd), FIELD(GhosttyFormatterTerminalExtra, keyboard),
+				FIELD(GhosttyFormatterTerminalExtra, screen)),
+		LAYOUT(GhosttyFormatterTerminalOptions, FIELD(GhosttyFormatterTerminalOptions, size),
+				FIELD(GhosttyFormatterTerminalOptions, emit), FIELD(GhosttyFormatterTerminalOptions, unwrap),
+				FIELD(GhosttyFormatterTerminalOptions, trim), FIELD(GhosttyFormatterTerminalOptions, extra),
+				FIELD(GhosttyFormatterTerminalOptions, selection)),
 	};
 	return layouts;
 }
@@ -124,7 +139,8 @@ TEST_P(DeclaredLayout, MatchesTheLibraryManifest) {
 	std::set<std::string> our_fields;
 	for (const FieldLayout &field : ours.fields) {
 		our_fields.insert(field.name);
-		ASSERT_TRUE(theirs.at("fields").contains(field.name)) << ours.name << "." << field.name << " is not in the manifest";
+		ASSERT_TRUE(theirs.at("fields").contains(field.name))
+				<< ours.name << "." << field.name << " is not in the manifest";
 		const json &their_field = theirs.at("fields").at(field.name);
 		EXPECT_EQ(field.offset, their_field.at("offset").get<size_t>()) << ours.name << "." << field.name;
 		EXPECT_EQ(field.size, their_field.at("size").get<size_t>()) << ours.name << "." << field.name;
@@ -181,8 +197,10 @@ void PrintTo(const EnumConstant &p_constant, std::ostream *p_out) {
 	*p_out << p_constant.constant;
 }
 
-#define CONSTANT(T, C) \
-	EnumConstant { #T, #C, static_cast<long long>(C), sizeof(T) }
+#define CONSTANT(T, C)                                                                                                 \
+	EnumConstant {                                                                                                     \
+#T, #C, static_cast < long long>(C), sizeof(T)                                                                 \
+	}
 #define KEY_CONSTANT(name) CONSTANT(GhosttyKey, GHOSTTY_KEY_##name),
 
 const std::vector<EnumConstant> &declared_constants() {
@@ -276,8 +294,7 @@ const std::vector<EnumConstant> &declared_constants() {
 		CONSTANT(GhosttyKeyAction, GHOSTTY_KEY_ACTION_RELEASE),
 		CONSTANT(GhosttyKeyAction, GHOSTTY_KEY_ACTION_PRESS),
 		CONSTANT(GhosttyKeyAction, GHOSTTY_KEY_ACTION_REPEAT),
-		GHOSTTY_KEY_LIST(KEY_CONSTANT)
-		CONSTANT(GhosttyMouseAction, GHOSTTY_MOUSE_ACTION_PRESS),
+		GHOSTTY_KEY_LIST(KEY_CONSTANT) CONSTANT(GhosttyMouseAction, GHOSTTY_MOUSE_ACTION_PRESS),
 		CONSTANT(GhosttyMouseAction, GHOSTTY_MOUSE_ACTION_RELEASE),
 		CONSTANT(GhosttyMouseAction, GHOSTTY_MOUSE_ACTION_MOTION),
 		CONSTANT(GhosttyMouseButton, GHOSTTY_MOUSE_BUTTON_UNKNOWN),

@@ -37,7 +37,8 @@ TEST(VtErrorText, FollowsTheCodeTable) {
 
 TEST(VtStatus, SuccessIsOkAndEveryOtherCodeAnError) {
 	EXPECT_TRUE(vt_status(GHOSTTY_SUCCESS).ok());
-	for (GhosttyResult code : { GHOSTTY_OUT_OF_MEMORY, GHOSTTY_INVALID_VALUE, GHOSTTY_NO_VALUE, static_cast<GhosttyResult>(-6) }) {
+	for (GhosttyResult code :
+			{ GHOSTTY_OUT_OF_MEMORY, GHOSTTY_INVALID_VALUE, GHOSTTY_NO_VALUE, static_cast<GhosttyResult>(-6) }) {
 		VtStatus status = vt_status(code, 99);
 		ASSERT_FALSE(status.ok());
 		EXPECT_EQ(status.error().code, code);

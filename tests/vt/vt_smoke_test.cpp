@@ -27,19 +27,24 @@ std::string first_row_text(GhosttyTerminal p_terminal) {
 	EXPECT_TRUE(state && rows && cells);
 	EXPECT_EQ(ghostty_render_state_update(state->get(), p_terminal), GHOSTTY_SUCCESS);
 	GhosttyRenderStateRowIterator iterator = rows->get();
-	EXPECT_EQ(ghostty_render_state_get(state->get(), GHOSTTY_RENDER_STATE_DATA_ROW_ITERATOR, &iterator), GHOSTTY_SUCCESS);
+	EXPECT_EQ(
+			ghostty_render_state_get(state->get(), GHOSTTY_RENDER_STATE_DATA_ROW_ITERATOR, &iterator), GHOSTTY_SUCCESS);
 	EXPECT_TRUE(ghostty_render_state_row_iterator_next(iterator));
 	GhosttyRenderStateRowCells row_cells = cells->get();
 	EXPECT_EQ(ghostty_render_state_row_get(iterator, GHOSTTY_RENDER_STATE_ROW_DATA_CELLS, &row_cells), GHOSTTY_SUCCESS);
 	std::string text;
 	while (ghostty_render_state_row_cells_next(row_cells)) {
 		uint32_t count = 0;
-		EXPECT_EQ(ghostty_render_state_row_cells_get(row_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_LEN, &count), GHOSTTY_SUCCESS);
+		EXPECT_EQ(ghostty_render_state_row_cells_get(
+						  row_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_LEN, &count),
+				GHOSTTY_SUCCESS);
 		if (count == 0) {
 			continue;
 		}
 		std::vector<uint32_t> code_points(count);
-		EXPECT_EQ(ghostty_render_state_row_cells_get(row_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_BUF, code_points.data()), GHOSTTY_SUCCESS);
+		EXPECT_EQ(ghostty_render_state_row_cells_get(
+						  row_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_BUF, code_points.data()),
+				GHOSTTY_SUCCESS);
 		for (uint32_t code_point : code_points) {
 			text.push_back(static_cast<char>(code_point));
 		}
@@ -141,10 +146,15 @@ TEST(VtSmoke, CallbacksAnswerTheShellsQueries) {
 	Replies replies;
 	GhosttyTerminal t = terminal->get();
 	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_USERDATA, &replies), GHOSTTY_SUCCESS);
-	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_WRITE_PTY, reinterpret_cast<const void *>(&collect_reply)), GHOSTTY_SUCCESS);
-	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_DEVICE_ATTRIBUTES, reinterpret_cast<const void *>(&report_attributes)), GHOSTTY_SUCCESS);
-	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_XTVERSION, reinterpret_cast<const void *>(&report_name)), GHOSTTY_SUCCESS);
-	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_SIZE, reinterpret_cast<const void *>(&report_size)), GHOSTTY_SUCCESS);
+	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_WRITE_PTY, reinterpret_cast<const void *>(&collect_reply)),
+			GHOSTTY_SUCCESS);
+	ASSERT_EQ(ghostty_terminal_set(
+					  t, GHOSTTY_TERMINAL_OPT_DEVICE_ATTRIBUTES, reinterpret_cast<const void *>(&report_attributes)),
+			GHOSTTY_SUCCESS);
+	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_XTVERSION, reinterpret_cast<const void *>(&report_name)),
+			GHOSTTY_SUCCESS);
+	ASSERT_EQ(ghostty_terminal_set(t, GHOSTTY_TERMINAL_OPT_SIZE, reinterpret_cast<const void *>(&report_size)),
+			GHOSTTY_SUCCESS);
 
 	feed(t, "\x1b[c");
 	EXPECT_EQ(replies.bytes, "\x1b[?62;1;6;22c");

@@ -26,7 +26,8 @@ std::set<std::string> listed_symbols() {
 }
 
 TEST(SymbolList, NamesEveryDeclaredFunction) {
-	std::set<std::string> declared = test::matches_of(test::read_text_file(CORVANE_VT_HEADER), R"(\b(ghostty_[a-z0-9_]+)\()");
+	std::set<std::string> declared =
+			test::matches_of(test::read_text_file(CORVANE_VT_HEADER), R"(\b(ghostty_[a-z0-9_]+)\()");
 	EXPECT_FALSE(declared.empty());
 	EXPECT_EQ(listed_symbols(), declared);
 }

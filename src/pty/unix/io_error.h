@@ -21,10 +21,8 @@ struct IoError {
 template <typename T>
 class IoResult {
 public:
-	IoResult(T value) :
-			data(std::in_place_index<0>, std::move(value)) {}
-	IoResult(IoError error) :
-			data(std::in_place_index<1>, std::move(error)) {}
+	IoResult(T value) : data(std::in_place_index<0>, std::move(value)) {}
+	IoResult(IoError error) : data(std::in_place_index<1>, std::move(error)) {}
 
 	bool has_value() const { return data.index() == 0; }
 	explicit operator bool() const { return has_value(); }

@@ -258,8 +258,7 @@ ChildProcess::~ChildProcess() {
 }
 
 ChildProcess::ChildProcess(ChildProcess &&p_other) noexcept :
-		pid(std::exchange(p_other.pid, -1)),
-		exit_code(std::exchange(p_other.exit_code, std::nullopt)) {}
+	pid(std::exchange(p_other.pid, -1)), exit_code(std::exchange(p_other.exit_code, std::nullopt)) {}
 
 ChildProcess &ChildProcess::operator=(ChildProcess &&p_other) noexcept {
 	if (this != &p_other) {

@@ -39,8 +39,7 @@ std::uint32_t exit_code_of(int p_wait_status);
 class ChildProcess {
 public:
 	ChildProcess() = default;
-	explicit ChildProcess(pid_t p_pid) :
-			pid(p_pid) {}
+	explicit ChildProcess(pid_t p_pid) : pid(p_pid) {}
 	// A child still running when dropped is stopped and reaped like stop_and_reap.
 	~ChildProcess();
 

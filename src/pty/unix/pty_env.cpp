@@ -9,16 +9,13 @@ namespace {
 
 // Terminal-identity variables, in the order they are tested. An entry ending in "_" is a
 // prefix, every other entry an exact name.
-constexpr std::array<std::string_view, 15> TERMINAL_IDENTITY = {
-	"TERM_PROGRAM", "TERM_PROGRAM_VERSION", "GHOSTTY_", "KITTY_", "WEZTERM_",
-	"ALACRITTY_", "VTE_VERSION", "KONSOLE_", "ITERM_", "WT_SESSION",
-	"WT_PROFILE_ID", "WINDOWID", "TMUX", "TMUX_", "STY"
-};
+constexpr std::array<std::string_view, 15> TERMINAL_IDENTITY = { "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "GHOSTTY_",
+	"KITTY_", "WEZTERM_", "ALACRITTY_", "VTE_VERSION", "KONSOLE_", "ITERM_", "WT_SESSION", "WT_PROFILE_ID", "WINDOWID",
+	"TMUX", "TMUX_", "STY" };
 
 // Project-environment variables (nix, direnv, virtualenv, conda), tested after the table.
-constexpr std::array<std::string_view, 6> PROJECT_ENVIRONMENT = {
-	"DEVENV_", "DIRENV_", "VIRTUAL_ENV", "VIRTUAL_ENV_", "CONDA_", "IN_NIX_SHELL"
-};
+constexpr std::array<std::string_view, 6> PROJECT_ENVIRONMENT = { "DEVENV_", "DIRENV_", "VIRTUAL_ENV", "VIRTUAL_ENV_",
+	"CONDA_", "IN_NIX_SHELL" };
 
 bool matches_entry(std::string_view p_name, std::string_view p_entry) {
 	if (p_entry.ends_with('_')) {

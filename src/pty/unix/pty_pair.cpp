@@ -51,8 +51,8 @@ std::uint16_t saturating_product(std::uint16_t p_a, std::uint16_t p_b) {
 	return static_cast<std::uint16_t>(std::min<std::uint32_t>(product, UINT16_MAX));
 }
 
-WindowSize grid_window_size(std::uint16_t p_cols, std::uint16_t p_rows, std::uint16_t p_cell_width,
-		std::uint16_t p_cell_height) {
+WindowSize grid_window_size(
+		std::uint16_t p_cols, std::uint16_t p_rows, std::uint16_t p_cell_width, std::uint16_t p_cell_height) {
 	return WindowSize{ p_rows, p_cols, saturating_product(p_cols, p_cell_width),
 		saturating_product(p_rows, p_cell_height) };
 }

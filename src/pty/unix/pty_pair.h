@@ -22,8 +22,8 @@ std::uint16_t saturating_product(std::uint16_t p_a, std::uint16_t p_b);
 
 // Window size of a grid: pixel width = cols × cell width, pixel height = rows × cell
 // height, each saturating at 65535.
-WindowSize grid_window_size(std::uint16_t p_cols, std::uint16_t p_rows, std::uint16_t p_cell_width,
-		std::uint16_t p_cell_height);
+WindowSize grid_window_size(
+		std::uint16_t p_cols, std::uint16_t p_rows, std::uint16_t p_cell_width, std::uint16_t p_cell_height);
 
 // Both descriptors are close-on-exec; the slave was opened without becoming anyone's
 // controlling terminal.

@@ -54,10 +54,8 @@ bool would_block(int p_error) {
 } // namespace
 
 PtySession::PtySession(UniqueFd p_master, ChildProcess p_child, UniqueFd p_io) :
-		master(std::move(p_master)),
-		child(std::move(p_child)),
-		fd(std::make_shared<const UniqueFd>(std::move(p_io))),
-		pending(std::make_shared<PendingBuffer>()) {}
+	master(std::move(p_master)), child(std::move(p_child)), fd(std::make_shared<const UniqueFd>(std::move(p_io))),
+	pending(std::make_shared<PendingBuffer>()) {}
 
 PtySession::~PtySession() {
 	release();
@@ -83,8 +81,8 @@ void PtySession::release() {
 }
 
 IoResult<PtySession> spawn(const SpawnOptions &p_options) {
-	const WindowSize size = grid_window_size(p_options.cols, p_options.rows, p_options.cell_width,
-			p_options.cell_height);
+	const WindowSize size =
+			grid_window_size(p_options.cols, p_options.rows, p_options.cell_width, p_options.cell_height);
 	IoResult<PtyPair> pair = open_pty_pair(size);
 	if (!pair) {
 		return pair.error();
@@ -172,8 +170,7 @@ std::optional<IoError> resize_pty(const PtySession &p_session, std::uint16_t p_c
 	if (!p_session.master.is_open()) {
 		return IoError::other("pty master has no fd");
 	}
-	return set_window_size(p_session.master.get(),
-			grid_window_size(p_cols, p_rows, p_cell_width, p_cell_height));
+	return set_window_size(p_session.master.get(), grid_window_size(p_cols, p_rows, p_cell_width, p_cell_height));
 }
 
 PtyRead read_pty(const PtySession &p_session, std::span<std::uint8_t> p_buffer) {

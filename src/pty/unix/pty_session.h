@@ -73,8 +73,8 @@ public:
 private:
 	friend std::optional<std::uint32_t> try_wait(PtySession &p_session);
 	friend ReapReport kill_and_reap(PtySession &p_session);
-	friend std::optional<IoError> resize_pty(const PtySession &p_session, std::uint16_t p_cols,
-			std::uint16_t p_rows, std::uint16_t p_cell_width, std::uint16_t p_cell_height);
+	friend std::optional<IoError> resize_pty(const PtySession &p_session, std::uint16_t p_cols, std::uint16_t p_rows,
+			std::uint16_t p_cell_width, std::uint16_t p_cell_height);
 
 	void release();
 

@@ -7,12 +7,10 @@ namespace corvane {
 class UniqueFd {
 public:
 	UniqueFd() = default;
-	explicit UniqueFd(int p_fd) :
-			fd(p_fd) {}
+	explicit UniqueFd(int p_fd) : fd(p_fd) {}
 	~UniqueFd() { reset(); }
 
-	UniqueFd(UniqueFd &&p_other) noexcept :
-			fd(p_other.release()) {}
+	UniqueFd(UniqueFd &&p_other) noexcept : fd(p_other.release()) {}
 	UniqueFd &operator=(UniqueFd &&p_other) noexcept;
 	UniqueFd(const UniqueFd &) = delete;
 	UniqueFd &operator=(const UniqueFd &) = delete;

@@ -18,17 +18,17 @@
 namespace standin {
 
 struct EngineConfig {
-	bool editor = false;             // run as the editor: Editor level, EditorInterface, "editor" feature
+	bool editor = false; // run as the editor: Editor level, EditorInterface, "editor" feature
 	uint32_t major = 4, minor = 7, patch = 0; // reported engine version
-	bool version_query = true;       // false: get_godot_version and get_godot_version2 are missing
-	bool feature_single = true;      // OS.has_feature("single")
-	bool feature_double = false;     // OS.has_feature("double")
-	bool init_from_core = false;     // call initialize for every level from Core, whatever the minimum
+	bool version_query = true; // false: get_godot_version and get_godot_version2 are missing
+	bool feature_single = true; // OS.has_feature("single")
+	bool feature_double = false; // OS.has_feature("double")
+	bool init_from_core = false; // call initialize for every level from Core, whatever the minimum
 	// Refuse a library whose compatibility_minimum is newer than the reported version, as
 	// the engine does; off lets a test reach the entry function with an older version.
 	bool honor_compatibility_minimum = true;
 	std::filesystem::path project_dir; // what res:// means; empty: the current directory
-	bool echo_log = true;            // mirror log lines to stderr
+	bool echo_log = true; // mirror log lines to stderr
 };
 
 struct LogLine {
@@ -95,7 +95,7 @@ public:
 	// Class database.
 	const ExtensionClass *find_class(std::string_view name) const;
 	std::vector<std::string> extension_classes() const; // registration order
-	bool class_exists(std::string_view name) const;     // engine or extension class
+	bool class_exists(std::string_view name) const; // engine or extension class
 	bool is_parent_class(std::string_view cls, std::string_view ancestor) const;
 	std::vector<std::string> editor_plugins() const;
 	// What the editor does at start-up: instantiates every added plug-in class that has no
@@ -127,7 +127,8 @@ public:
 	Value call(ObjectId id, std::string_view method, std::vector<Value> args = {}, CallError *err = nullptr);
 	// The same, with the result Variant holding initial_result before the call, so that a
 	// test can see whether a failed call left it untouched.
-	Value call(ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result);
+	Value call(
+			ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result);
 	// The extension method's ptrcall entry point, arguments converted to the declared types.
 	// ok is false when the method is unknown or the arguments cannot be converted.
 	Value ptrcall(ObjectId id, std::string_view method, std::vector<Value> args = {}, bool *ok = nullptr);
@@ -176,7 +177,7 @@ public:
 	void erase_theme_color(const std::string &theme_type, const std::string &name);
 	void set_dark_mode(bool supported, bool dark);
 	ObjectId editor_settings() const; // 0 outside the editor
-	ObjectId base_control() const;    // 0 outside the editor
+	ObjectId base_control() const; // 0 outside the editor
 
 	// RenderingServer record.
 	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;

@@ -57,10 +57,10 @@ struct ExtensionClass {
 	void *library = nullptr;
 	GDExtensionClassCreationInfo6 info{}; // the creation record as given (icon_path not kept)
 	std::string icon_path;
-	std::vector<ExtensionMethod> methods;         // in registration order
-	std::vector<ExtensionProperty> properties;    // in registration order
-	std::vector<ExtensionSignal> signals;         // in registration order
-	std::vector<std::string> integer_constants;   // "ENUM.NAME=value", if any were registered
+	std::vector<ExtensionMethod> methods; // in registration order
+	std::vector<ExtensionProperty> properties; // in registration order
+	std::vector<ExtensionSignal> signals; // in registration order
+	std::vector<std::string> integer_constants; // "ENUM.NAME=value", if any were registered
 
 	bool is_virtual() const { return info.is_virtual; }
 	bool is_abstract() const { return info.is_abstract; }

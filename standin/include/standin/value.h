@@ -5,9 +5,9 @@
 
 #include <concepts>
 #include <cstdint>
-#include <type_traits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,14 +16,46 @@ namespace standin {
 
 // Numbers as in GDExtensionVariantType.
 enum class VariantType : uint32_t {
-	Nil = 0, Bool = 1, Int = 2, Float = 3, String = 4, Vector2 = 5, Vector2i = 6, Rect2 = 7,
-	Rect2i = 8, Vector3 = 9, Vector3i = 10, Transform2D = 11, Vector4 = 12, Vector4i = 13,
-	Plane = 14, Quaternion = 15, Aabb = 16, Basis = 17, Transform3D = 18, Projection = 19,
-	Color = 20, StringName = 21, NodePath = 22, Rid = 23, Object = 24, Callable = 25,
-	Signal = 26, Dictionary = 27, Array = 28, PackedByteArray = 29, PackedInt32Array = 30,
-	PackedInt64Array = 31, PackedFloat32Array = 32, PackedFloat64Array = 33,
-	PackedStringArray = 34, PackedVector2Array = 35, PackedVector3Array = 36,
-	PackedColorArray = 37, PackedVector4Array = 38, Max = 39,
+	Nil = 0,
+	Bool = 1,
+	Int = 2,
+	Float = 3,
+	String = 4,
+	Vector2 = 5,
+	Vector2i = 6,
+	Rect2 = 7,
+	Rect2i = 8,
+	Vector3 = 9,
+	Vector3i = 10,
+	Transform2D = 11,
+	Vector4 = 12,
+	Vector4i = 13,
+	Plane = 14,
+	Quaternion = 15,
+	Aabb = 16,
+	Basis = 17,
+	Transform3D = 18,
+	Projection = 19,
+	Color = 20,
+	StringName = 21,
+	NodePath = 22,
+	Rid = 23,
+	Object = 24,
+	Callable = 25,
+	Signal = 26,
+	Dictionary = 27,
+	Array = 28,
+	PackedByteArray = 29,
+	PackedInt32Array = 30,
+	PackedInt64Array = 31,
+	PackedFloat32Array = 32,
+	PackedFloat64Array = 33,
+	PackedStringArray = 34,
+	PackedVector2Array = 35,
+	PackedVector3Array = 36,
+	PackedColorArray = 37,
+	PackedVector4Array = 38,
+	Max = 39,
 };
 
 const char *variant_type_name(VariantType t);
@@ -105,7 +137,8 @@ struct Dictionary {
 	const Value *find(const Value &key) const;
 };
 
-template <class T, int Tag> struct Packed {
+template <class T, int Tag>
+struct Packed {
 	std::vector<T> items;
 	bool operator==(const Packed &) const = default;
 };
@@ -131,11 +164,10 @@ struct Opaque {
 };
 
 // Strings are UTF-8 std::string; the engine side holds UTF-32 like the engine's String.
-using ValueStorage = std::variant<Nil, bool, int64_t, double, std::string, Vector2, Vector2i,
-		Rect2, Rect2i, Vector3, Color, StringName, NodePath, Rid, ObjectRef, Callable, Signal,
-		Dictionary, Array, PackedByteArray, PackedInt32Array, PackedInt64Array,
-		PackedFloat32Array, PackedFloat64Array, PackedStringArray, PackedVector2Array,
-		PackedColorArray, Opaque>;
+using ValueStorage = std::variant<Nil, bool, int64_t, double, std::string, Vector2, Vector2i, Rect2, Rect2i, Vector3,
+		Color, StringName, NodePath, Rid, ObjectRef, Callable, Signal, Dictionary, Array, PackedByteArray,
+		PackedInt32Array, PackedInt64Array, PackedFloat32Array, PackedFloat64Array, PackedStringArray,
+		PackedVector2Array, PackedColorArray, Opaque>;
 
 struct Value {
 	ValueStorage v;
@@ -145,21 +177,29 @@ struct Value {
 	Value(bool b) : v(b) {}
 	// Every integer is the engine's 64-bit int (an unsigned 64-bit value wraps, as in the engine).
 	template <std::integral I>
-		requires(!std::is_same_v<I, bool>)
-	Value(I i) : v(static_cast<int64_t>(i)) {}
+	requires(!std::is_same_v<I, bool>) Value(I i) : v(static_cast<int64_t>(i)) {}
 	Value(double d) : v(d) {}
 	Value(const char *s) : v(std::string(s)) {}
 	Value(std::string s) : v(std::move(s)) {}
 	template <class T>
-		requires std::is_constructible_v<ValueStorage, T> && (!std::is_arithmetic_v<std::decay_t<T>>) &&
-			(!std::is_same_v<std::decay_t<T>, Value>)
-	Value(T &&t) : v(std::forward<T>(t)) {}
+	requires std::is_constructible_v<ValueStorage, T> &&
+			(!std::is_arithmetic_v<std::decay_t<T>>)&&(!std::is_same_v<std::decay_t<T>, Value>)Value(T &&t) :
+		v(std::forward<T>(t)) {}
 
 	VariantType type() const;
 	bool is_nil() const { return std::holds_alternative<Nil>(v); }
-	template <class T> bool is() const { return std::holds_alternative<T>(v); }
-	template <class T> const T &as() const { return std::get<T>(v); }
-	template <class T> T &as() { return std::get<T>(v); }
+	template <class T>
+	bool is() const {
+		return std::holds_alternative<T>(v);
+	}
+	template <class T>
+	const T &as() const {
+		return std::get<T>(v);
+	}
+	template <class T>
+	T &as() {
+		return std::get<T>(v);
+	}
 	// Convenience readers; they throw std::bad_variant_access on a type mismatch.
 	bool as_bool() const { return as<bool>(); }
 	int64_t as_int() const { return as<int64_t>(); }
