@@ -39,8 +39,8 @@ bool engine_runs_as_editor() {
 	return godot::engine_is_editor_hint() && godot::os_has_feature("editor");
 }
 
-const char *bool_text(bool value) {
-	return value ? "true" : "false";
+const char *bool_text(bool p_value) {
+	return p_value ? "true" : "false";
 }
 
 // The library is built for single precision: an engine of another build would pass floats of
@@ -60,10 +60,10 @@ bool check_precision() {
 	return true;
 }
 
-void register_level_classes(Level level) {
-	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(level)];
+void register_level_classes(Level p_level) {
+	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(p_level)];
 	for (const ClassDef *cls : all_classes()) {
-		if (cls->level != level) {
+		if (cls->level != p_level) {
 			continue;
 		}
 		if (!godot::register_class(*cls)) {
@@ -78,26 +78,26 @@ void register_level_classes(Level level) {
 	}
 }
 
-void level_step(EntryRecord &record, Level level) {
-	godot::resolve_engine_methods(level);
-	if (level == Level::Core) {
-		godot::gdi().register_main_loop_callbacks(record.library, &record.main_loop);
+void level_step(EntryRecord &p_record, Level p_level) {
+	godot::resolve_engine_methods(p_level);
+	if (p_level == Level::CORE) {
+		godot::gdi().register_main_loop_callbacks(p_record.library, &p_record.main_loop);
 		godot::set_editor_mode(engine_runs_as_editor());
 	}
-	if (level == Level::Servers) {
+	if (p_level == Level::SERVERS) {
 		godot::set_main_thread(std::this_thread::get_id());
 	}
-	if (level == Level::Scene && !check_precision()) {
+	if (p_level == Level::SCENE && !check_precision()) {
 		return;
 	}
-	register_level_classes(level);
+	register_level_classes(p_level);
 }
 
 // Plug-in classes go last in the list, so walking it from the end removes them from the
 // editor and unregisters them before the rest of their level.
-void unregister_level_classes(Level level) {
-	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(level)];
-	std::stable_partition(loaded.begin(), loaded.end(), [](const ClassDef *cls) { return !cls->editor_plugin; });
+void unregister_level_classes(Level p_level) {
+	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(p_level)];
+	std::stable_partition(loaded.begin(), loaded.end(), [](const ClassDef *p_cls) { return !p_cls->editor_plugin; });
 	for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
 		const ClassDef *cls = *it;
 		if (cls->editor_plugin) {
@@ -108,12 +108,12 @@ void unregister_level_classes(Level level) {
 	loaded.clear();
 }
 
-void warn_unknown_level(int level) {
-	std::fprintf(stderr, "WARNING: unknown initialization level %d\n", level);
+void warn_unknown_level(int p_level) {
+	std::fprintf(stderr, "WARNING: unknown initialization level %d\n", p_level);
 }
 
-void initialize_level(void *userdata, GDExtensionInitializationLevel p_level) {
-	auto &record = *static_cast<EntryRecord *>(userdata);
+void initialize_level(void *p_userdata, GDExtensionInitializationLevel p_level) {
+	auto &record = *static_cast<EntryRecord *>(p_userdata);
 	int level = static_cast<int>(p_level);
 	if (level > 3) {
 		warn_unknown_level(level);
@@ -122,21 +122,21 @@ void initialize_level(void *userdata, GDExtensionInitializationLevel p_level) {
 	switch (level) {
 		case 0:
 			g_core_done = true;
-			level_step(record, Level::Core);
+			level_step(record, Level::CORE);
 			break;
 		case 1:
-			level_step(record, Level::Servers);
+			level_step(record, Level::SERVERS);
 			break;
 		case 2:
 			if (!g_core_done) {
 				g_core_done = true;
-				level_step(record, Level::Core);
-				level_step(record, Level::Servers);
+				level_step(record, Level::CORE);
+				level_step(record, Level::SERVERS);
 			}
-			level_step(record, Level::Scene);
+			level_step(record, Level::SCENE);
 			break;
 		case 3:
-			level_step(record, Level::Editor);
+			level_step(record, Level::EDITOR);
 			break;
 		default:
 			break;
@@ -149,8 +149,8 @@ void release_class_names() {
 	}
 }
 
-void deinitialize_level(void *userdata, GDExtensionInitializationLevel p_level) {
-	auto *record = static_cast<EntryRecord *>(userdata);
+void deinitialize_level(void *p_userdata, GDExtensionInitializationLevel p_level) {
+	auto *record = static_cast<EntryRecord *>(p_userdata);
 	int level = static_cast<int>(p_level);
 	if (level > 3) {
 		warn_unknown_level(level);
@@ -162,7 +162,7 @@ void deinitialize_level(void *userdata, GDExtensionInitializationLevel p_level) 
 	}
 	g_core_done = false;
 	delete record;
-	unregister_level_classes(Level::Core);
+	unregister_level_classes(Level::CORE);
 	release_class_names();
 	godot::release_engine_methods();
 	godot::shutdown_binding();

@@ -36,9 +36,9 @@ constexpr TypeNeeds NEEDS[] = {
 	{ GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, "PackedByteArray", 2 },
 };
 
-void append_missing(std::string *r_missing, const std::string &what) {
+void append_missing(std::string *r_missing, const std::string &p_what) {
 	if (r_missing) {
-		*r_missing += r_missing->empty() ? what : ", " + what;
+		*r_missing += r_missing->empty() ? p_what : ", " + p_what;
 	}
 }
 
@@ -66,22 +66,22 @@ bool load_builtin_functions(std::string *r_missing) {
 
 namespace detail {
 
-GDExtensionPtrConstructor constructor(GDExtensionVariantType type, int index) {
-	return g_types[type].constructors[index];
+GDExtensionPtrConstructor constructor(GDExtensionVariantType p_type, int p_index) {
+	return g_types[p_type].constructors[p_index];
 }
 
-GDExtensionPtrDestructor destructor(GDExtensionVariantType type) {
-	return g_types[type].destructor;
+GDExtensionPtrDestructor destructor(GDExtensionVariantType p_type) {
+	return g_types[p_type].destructor;
 }
 
 } // namespace detail
 
-String::String(std::string_view utf8) : Builtin(Uninitialized{}) {
-	gdi().string_new_with_utf8_chars_and_len2(ptr(), utf8.data(), static_cast<GDExtensionInt>(utf8.size()));
+String::String(std::string_view p_utf8) : Builtin(Uninitialized{}) {
+	gdi().string_new_with_utf8_chars_and_len2(ptr(), p_utf8.data(), static_cast<GDExtensionInt>(p_utf8.size()));
 }
 
-String::String(const StringName &name) : Builtin(Uninitialized{}) {
-	GDExtensionConstTypePtr args[1] = { name.ptr() };
+String::String(const StringName &p_name) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[1] = { p_name.ptr() };
 	detail::constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2)(ptr(), args);
 }
 
@@ -94,12 +94,12 @@ std::string String::utf8() const {
 	return out;
 }
 
-StringName::StringName(std::string_view utf8) : Builtin(Uninitialized{}) {
-	gdi().string_name_new_with_utf8_chars_and_len(ptr(), utf8.data(), static_cast<GDExtensionInt>(utf8.size()));
+StringName::StringName(std::string_view p_utf8) : Builtin(Uninitialized{}) {
+	gdi().string_name_new_with_utf8_chars_and_len(ptr(), p_utf8.data(), static_cast<GDExtensionInt>(p_utf8.size()));
 }
 
-StringName::StringName(const String &text) : Builtin(Uninitialized{}) {
-	GDExtensionConstTypePtr args[1] = { text.ptr() };
+StringName::StringName(const String &p_text) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[1] = { p_text.ptr() };
 	detail::constructor(GDEXTENSION_VARIANT_TYPE_STRING_NAME, 2)(ptr(), args);
 }
 
@@ -107,13 +107,13 @@ std::string StringName::utf8() const {
 	return String(*this).utf8();
 }
 
-NodePath::NodePath(const String &text) : Builtin(Uninitialized{}) {
-	GDExtensionConstTypePtr args[1] = { text.ptr() };
+NodePath::NodePath(const String &p_text) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[1] = { p_text.ptr() };
 	detail::constructor(GDEXTENSION_VARIANT_TYPE_NODE_PATH, 2)(ptr(), args);
 }
 
-Callable::Callable(GDExtensionObjectPtr object, const StringName &method) : Builtin(Uninitialized{}) {
-	GDExtensionConstTypePtr args[2] = { &object, method.ptr() };
+Callable::Callable(GDExtensionObjectPtr p_object, const StringName &p_method) : Builtin(Uninitialized{}) {
+	GDExtensionConstTypePtr args[2] = { &p_object, p_method.ptr() };
 	detail::constructor(GDEXTENSION_VARIANT_TYPE_CALLABLE, 2)(ptr(), args);
 }
 

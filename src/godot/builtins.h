@@ -16,8 +16,8 @@ namespace godot {
 bool load_builtin_functions(std::string *r_missing);
 
 namespace detail {
-GDExtensionPtrConstructor constructor(GDExtensionVariantType type, int index);
-GDExtensionPtrDestructor destructor(GDExtensionVariantType type);
+GDExtensionPtrConstructor constructor(GDExtensionVariantType p_type, int p_index);
+GDExtensionPtrDestructor destructor(GDExtensionVariantType p_type);
 } // namespace detail
 
 // Storage of one builtin type, default- and copy-constructed by the engine's constructors 0
@@ -25,21 +25,21 @@ GDExtensionPtrDestructor destructor(GDExtensionVariantType type);
 template <GDExtensionVariantType TYPE, size_t SIZE>
 class Builtin {
 public:
-	static constexpr GDExtensionVariantType variant_type = TYPE;
+	static constexpr GDExtensionVariantType VARIANT_TYPE = TYPE;
 
 	Builtin() { detail::constructor(TYPE, 0)(ptr(), nullptr); }
-	Builtin(const Builtin &other) { copy_from(other); }
-	Builtin &operator=(const Builtin &other) {
-		if (this != &other) {
+	Builtin(const Builtin &p_other) { copy_from(p_other); }
+	Builtin &operator=(const Builtin &p_other) {
+		if (this != &p_other) {
 			destroy();
-			copy_from(other);
+			copy_from(p_other);
 		}
 		return *this;
 	}
 	~Builtin() { destroy(); }
 
-	GDExtensionTypePtr ptr() { return opaque_; }
-	GDExtensionConstTypePtr ptr() const { return opaque_; }
+	GDExtensionTypePtr ptr() { return opaque; }
+	GDExtensionConstTypePtr ptr() const { return opaque; }
 
 protected:
 	struct Uninitialized {};
@@ -51,11 +51,11 @@ protected:
 	}
 
 private:
-	void copy_from(const Builtin &other) {
-		GDExtensionConstTypePtr args[1] = { other.ptr() };
+	void copy_from(const Builtin &p_other) {
+		GDExtensionConstTypePtr args[1] = { p_other.ptr() };
 		detail::constructor(TYPE, 1)(ptr(), args);
 	}
-	alignas(8) unsigned char opaque_[SIZE] = {};
+	alignas(8) unsigned char opaque[SIZE] = {};
 };
 
 class StringName;
@@ -63,32 +63,32 @@ class StringName;
 class String : public Builtin<GDEXTENSION_VARIANT_TYPE_STRING, 8> {
 public:
 	String() = default;
-	String(std::string_view utf8);
-	String(const char *utf8) : String(std::string_view(utf8)) {}
-	explicit String(const StringName &name);
+	String(std::string_view p_utf8);
+	String(const char *p_utf8) : String(std::string_view(p_utf8)) {}
+	explicit String(const StringName &p_name);
 	std::string utf8() const;
 };
 
 class StringName : public Builtin<GDEXTENSION_VARIANT_TYPE_STRING_NAME, 8> {
 public:
 	StringName() = default;
-	StringName(std::string_view utf8);
-	StringName(const char *utf8) : StringName(std::string_view(utf8)) {}
-	explicit StringName(const String &text);
+	StringName(std::string_view p_utf8);
+	StringName(const char *p_utf8) : StringName(std::string_view(p_utf8)) {}
+	explicit StringName(const String &p_text);
 	std::string utf8() const;
 };
 
 class NodePath : public Builtin<GDEXTENSION_VARIANT_TYPE_NODE_PATH, 8> {
 public:
 	NodePath() = default;
-	explicit NodePath(const String &text);
+	explicit NodePath(const String &p_text);
 };
 
 class Callable : public Builtin<GDEXTENSION_VARIANT_TYPE_CALLABLE, 16> {
 public:
 	Callable() = default;
 	// A callable on a method of an object, by name.
-	Callable(GDExtensionObjectPtr object, const StringName &method);
+	Callable(GDExtensionObjectPtr p_object, const StringName &p_method);
 };
 
 class Array : public Builtin<GDEXTENSION_VARIANT_TYPE_ARRAY, 8> {};

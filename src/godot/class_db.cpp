@@ -17,51 +17,51 @@ namespace godot {
 // ---------------------------------------------------------------------------------------
 // Use of an instance
 
-InstanceUse::InstanceUse(Instance &instance, Use use) : instance_(instance), use_(use) {
-	switch (use) {
-		case Use::Shared:
-			ok_ = instance.exclusive_depth_ == 0;
-			if (ok_) {
-				++instance.shared_uses_;
+InstanceUse::InstanceUse(Instance &p_instance, Use p_use) : instance(p_instance), use(p_use) {
+	switch (p_use) {
+		case Use::SHARED:
+			granted = p_instance.exclusive_depth == 0;
+			if (granted) {
+				++p_instance.shared_uses;
 			}
 			break;
-		case Use::Exclusive:
-			ok_ = instance.exclusive_depth_ == 0 && instance.shared_uses_ == 0;
-			if (ok_) {
-				++instance.exclusive_depth_;
+		case Use::EXCLUSIVE:
+			granted = p_instance.exclusive_depth == 0 && p_instance.shared_uses == 0;
+			if (granted) {
+				++p_instance.exclusive_depth;
 			}
 			break;
-		case Use::ExclusiveReentrant:
-			ok_ = instance.shared_uses_ == 0;
-			if (ok_) {
-				++instance.exclusive_depth_;
+		case Use::EXCLUSIVE_REENTRANT:
+			granted = p_instance.shared_uses == 0;
+			if (granted) {
+				++p_instance.exclusive_depth;
 			}
 			break;
 	}
 }
 
 InstanceUse::~InstanceUse() {
-	if (!ok_) {
+	if (!granted) {
 		return;
 	}
-	if (use_ == Use::Shared) {
-		--instance_.shared_uses_;
+	if (use == Use::SHARED) {
+		--instance.shared_uses;
 	} else {
-		--instance_.exclusive_depth_;
+		--instance.exclusive_depth;
 	}
 }
 
 // ---------------------------------------------------------------------------------------
 // Argument conversion
 
-const char *variant_type_name(GDExtensionVariantType type) {
+const char *variant_type_name(GDExtensionVariantType p_type) {
 	static const char *const NAMES[] = { "Nil", "bool", "int", "float", "String", "Vector2", "Vector2i", "Rect2",
 		"Rect2i", "Vector3", "Vector3i", "Transform2D", "Vector4", "Vector4i", "Plane", "Quaternion", "AABB", "Basis",
 		"Transform3D", "Projection", "Color", "StringName", "NodePath", "RID", "Object", "Callable", "Signal",
 		"Dictionary", "Array", "PackedByteArray", "PackedInt32Array", "PackedInt64Array", "PackedFloat32Array",
 		"PackedFloat64Array", "PackedStringArray", "PackedVector2Array", "PackedVector3Array", "PackedColorArray",
 		"PackedVector4Array" };
-	const int index = static_cast<int>(type);
+	const int index = static_cast<int>(p_type);
 	if (index < 0 || index >= static_cast<int>(std::size(NAMES))) {
 		return "unknown";
 	}
@@ -76,8 +76,8 @@ struct IntRange {
 	const char *what;
 };
 
-IntRange int_range(GDExtensionClassMethodArgumentMetadata metadata) {
-	switch (metadata) {
+IntRange int_range(GDExtensionClassMethodArgumentMetadata p_metadata) {
+	switch (p_metadata) {
 		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT8:
 			return { INT8_MIN, INT8_MAX, "a signed 8-bit integer" };
 		case GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT16:
@@ -97,44 +97,44 @@ IntRange int_range(GDExtensionClassMethodArgumentMetadata metadata) {
 	}
 }
 
-std::optional<std::string> check_int_width(int64_t value, const ArgInfo &info) {
-	const IntRange range = int_range(info.metadata);
-	const bool fits = value >= range.min && (value < 0 || static_cast<uint64_t>(value) <= range.max);
+std::optional<std::string> check_int_width(int64_t p_value, const ArgInfo &p_info) {
+	const IntRange range = int_range(p_info.metadata);
+	const bool fits = p_value >= range.min && (p_value < 0 || static_cast<uint64_t>(p_value) <= range.max);
 	if (fits) {
 		return std::nullopt;
 	}
-	return "value " + std::to_string(value) + " does not fit " + range.what;
+	return "value " + std::to_string(p_value) + " does not fit " + range.what;
 }
 
 // Stores an integer argument that fits the declared width.
-std::optional<std::string> store_int(int64_t value, const ArgInfo &info, Value *r_value) {
-	if (auto error = check_int_width(value, info)) {
+std::optional<std::string> store_int(int64_t p_value, const ArgInfo &p_info, Value *r_value) {
+	if (auto error = check_int_width(p_value, p_info)) {
 		return error;
 	}
-	*r_value = value;
+	*r_value = p_value;
 	return std::nullopt;
 }
 
-std::string argument_reason(int index, const ArgInfo &info, const std::string &cause) {
-	return "argument " + std::to_string(index) + " (" + variant_type_name(info.type) + "): " + cause;
+std::string argument_reason(int p_index, const ArgInfo &p_info, const std::string &p_cause) {
+	return "argument " + std::to_string(p_index) + " (" + variant_type_name(p_info.type) + "): " + p_cause;
 }
 
 // Reads a variant already known to hold the declared type.
-std::optional<std::string> read_variant(const Variant &v, const ArgInfo &info, Value *r_value) {
-	switch (info.type) {
+std::optional<std::string> read_variant(const Variant &p_v, const ArgInfo &p_info, Value *r_value) {
+	switch (p_info.type) {
 		case GDEXTENSION_VARIANT_TYPE_BOOL:
-			*r_value = v.as_bool();
+			*r_value = p_v.as_bool();
 			return std::nullopt;
 		case GDEXTENSION_VARIANT_TYPE_INT:
-			return store_int(v.as_int(), info, r_value);
+			return store_int(p_v.as_int(), p_info, r_value);
 		case GDEXTENSION_VARIANT_TYPE_FLOAT:
-			*r_value = v.as_float();
+			*r_value = p_v.as_float();
 			return std::nullopt;
 		case GDEXTENSION_VARIANT_TYPE_STRING:
-			*r_value = v.as_string();
+			*r_value = p_v.as_string();
 			return std::nullopt;
 		default:
-			*r_value = v;
+			*r_value = p_v;
 			return std::nullopt;
 	}
 }
@@ -142,55 +142,55 @@ std::optional<std::string> read_variant(const Variant &v, const ArgInfo &info, V
 } // namespace
 
 std::optional<std::string> convert_variant_argument(
-		GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value) {
+		GDExtensionConstVariantPtr p_arg, const ArgInfo &p_info, Value *r_value) {
 	// Parameters declared as Variant take anything; their bodies test what they got.
-	if (info.type == GDEXTENSION_VARIANT_TYPE_NIL) {
-		*r_value = Variant::copy_of(arg);
+	if (p_info.type == GDEXTENSION_VARIANT_TYPE_NIL) {
+		*r_value = Variant::copy_of(p_arg);
 		return std::nullopt;
 	}
-	const GDExtensionVariantType given = gdi().variant_get_type(arg);
-	if (given == info.type) {
-		return read_variant(Variant::copy_of(arg), info, r_value);
+	const GDExtensionVariantType given = gdi().variant_get_type(p_arg);
+	if (given == p_info.type) {
+		return read_variant(Variant::copy_of(p_arg), p_info, r_value);
 	}
-	if (!gdi().variant_can_convert_strict(given, info.type)) {
-		return std::string("cannot convert ") + variant_type_name(given) + " to " + variant_type_name(info.type);
+	if (!gdi().variant_can_convert_strict(given, p_info.type)) {
+		return std::string("cannot convert ") + variant_type_name(given) + " to " + variant_type_name(p_info.type);
 	}
 	Variant converted;
 	gdi().variant_destroy(converted.ptr());
 	GDExtensionCallError error{};
-	GDExtensionConstVariantPtr args[1] = { arg };
-	gdi().variant_construct(info.type, converted.ptr(), args, 1, &error);
-	if (error.error != GDEXTENSION_CALL_OK || converted.type() != info.type) {
+	GDExtensionConstVariantPtr args[1] = { p_arg };
+	gdi().variant_construct(p_info.type, converted.ptr(), args, 1, &error);
+	if (error.error != GDEXTENSION_CALL_OK || converted.type() != p_info.type) {
 		return std::string("the engine could not convert ") + variant_type_name(given) + " to " +
-				variant_type_name(info.type);
+				variant_type_name(p_info.type);
 	}
-	return read_variant(converted, info, r_value);
+	return read_variant(converted, p_info, r_value);
 }
 
-std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr arg, const ArgInfo &info, Value *r_value) {
-	switch (info.type) {
+std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr p_arg, const ArgInfo &p_info, Value *r_value) {
+	switch (p_info.type) {
 		case GDEXTENSION_VARIANT_TYPE_BOOL:
-			*r_value = *static_cast<const GDExtensionBool *>(arg) != 0;
+			*r_value = *static_cast<const GDExtensionBool *>(p_arg) != 0;
 			return std::nullopt;
 		case GDEXTENSION_VARIANT_TYPE_INT:
-			return store_int(*static_cast<const int64_t *>(arg), info, r_value);
+			return store_int(*static_cast<const int64_t *>(p_arg), p_info, r_value);
 		case GDEXTENSION_VARIANT_TYPE_FLOAT:
-			*r_value = *static_cast<const double *>(arg);
+			*r_value = *static_cast<const double *>(p_arg);
 			return std::nullopt;
 		case GDEXTENSION_VARIANT_TYPE_STRING:
-			*r_value = *static_cast<const String *>(arg);
+			*r_value = *static_cast<const String *>(p_arg);
 			return std::nullopt;
 		case GDEXTENSION_VARIANT_TYPE_NIL:
-			*r_value = Variant::copy_of(arg);
+			*r_value = Variant::copy_of(p_arg);
 			return std::nullopt;
 		default:
-			return std::string("pointer calls with ") + variant_type_name(info.type) + " arguments are not supported";
+			return std::string("pointer calls with ") + variant_type_name(p_info.type) + " arguments are not supported";
 	}
 }
 
-void report_call_failure(const char *class_name, const char *method, const std::string &reason) {
-	log_error(std::string("function call failed: ") + class_name + "::" + method + "(): " + reason, method, __FILE__,
-			__LINE__);
+void report_call_failure(const char *p_class_name, const char *p_method, const std::string &p_reason) {
+	log_error(std::string("function call failed: ") + p_class_name + "::" + p_method + "(): " + p_reason, p_method,
+			__FILE__, __LINE__);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -203,73 +203,73 @@ struct MethodBinding {
 	const MethodDef *method;
 };
 
-Variant value_to_variant(const Value &value) {
+Variant value_to_variant(const Value &p_value) {
 	return std::visit(
-			[](const auto &v) -> Variant {
-				using T = std::decay_t<decltype(v)>;
+			[](const auto &p_v) -> Variant {
+				using T = std::decay_t<decltype(p_v)>;
 				if constexpr (std::is_same_v<T, std::monostate>) {
 					return Variant();
 				} else {
-					return Variant(v);
+					return Variant(p_v);
 				}
 			},
-			value);
+			p_value);
 }
 
-void write_ptr_result(const Value &value, const ArgInfo &info, GDExtensionTypePtr r_ret) {
+void write_ptr_result(const Value &p_value, const ArgInfo &p_info, GDExtensionTypePtr r_ret) {
 	if (!r_ret) {
 		return;
 	}
-	switch (info.type) {
+	switch (p_info.type) {
 		case GDEXTENSION_VARIANT_TYPE_BOOL:
-			*static_cast<GDExtensionBool *>(r_ret) = std::get<bool>(value) ? 1 : 0;
+			*static_cast<GDExtensionBool *>(r_ret) = std::get<bool>(p_value) ? 1 : 0;
 			break;
 		case GDEXTENSION_VARIANT_TYPE_INT:
-			*static_cast<int64_t *>(r_ret) = std::get<int64_t>(value);
+			*static_cast<int64_t *>(r_ret) = std::get<int64_t>(p_value);
 			break;
 		case GDEXTENSION_VARIANT_TYPE_FLOAT:
-			*static_cast<double *>(r_ret) = std::get<double>(value);
+			*static_cast<double *>(r_ret) = std::get<double>(p_value);
 			break;
 		case GDEXTENSION_VARIANT_TYPE_STRING:
-			*static_cast<String *>(r_ret) = std::get<String>(value);
+			*static_cast<String *>(r_ret) = std::get<String>(p_value);
 			break;
 		default:
-			*static_cast<Variant *>(r_ret) = value_to_variant(value);
+			*static_cast<Variant *>(r_ret) = value_to_variant(p_value);
 			break;
 	}
 }
 
 // The failure code lies outside the engine's enum of call errors, so it is written as the
 // plain 32-bit integer the field holds rather than through the enum type.
-void set_call_error(GDExtensionCallError *r_error, int32_t code) {
+void set_call_error(GDExtensionCallError *r_error, int32_t p_code) {
 	static_assert(sizeof(r_error->error) == sizeof(int32_t));
-	std::memcpy(&r_error->error, &code, sizeof(code));
+	std::memcpy(&r_error->error, &p_code, sizeof(p_code));
 	r_error->argument = 0;
 	r_error->expected = 0;
 }
 
-std::string count_reason(size_t expected, size_t given) {
-	return "function has " + std::to_string(expected) + " parameter" + (expected == 1 ? "" : "s") + ", but received " +
-			std::to_string(given) + " argument" + (given == 1 ? "" : "s");
+std::string count_reason(size_t p_expected, size_t p_given) {
+	return "function has " + std::to_string(p_expected) + " parameter" + (p_expected == 1 ? "" : "s") +
+			", but received " + std::to_string(p_given) + " argument" + (p_given == 1 ? "" : "s");
 }
 
 // Runs the body with the instance in the use the method asks for.
-CallOutcome run_body(const MethodDef &method, Instance &instance, std::span<Value> args) {
-	InstanceUse use(instance, method.is_const() ? Use::Shared : Use::Exclusive);
+CallOutcome run_body(const MethodDef &p_method, Instance &p_instance, std::span<Value> p_args) {
+	InstanceUse use(p_instance, p_method.is_const() ? Use::SHARED : Use::EXCLUSIVE);
 	if (!use.ok()) {
 		return CallOutcome::fail("the instance is already in use");
 	}
-	return method.body(instance, args);
+	return p_method.body(p_instance, p_args);
 }
 
-void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance,
+void method_call(void *p_method_userdata, GDExtensionClassInstancePtr p_instance,
 		const GDExtensionConstVariantPtr *p_args, GDExtensionInt p_argument_count, GDExtensionVariantPtr r_return,
 		GDExtensionCallError *r_error) {
-	const auto &binding = *static_cast<const MethodBinding *>(method_userdata);
+	const auto &binding = *static_cast<const MethodBinding *>(p_method_userdata);
 	const MethodDef &method = *binding.method;
 	check_main_thread(method.name);
-	auto fail = [&](const std::string &reason) {
-		report_call_failure(binding.cls->name, method.name, reason);
+	auto fail = [&](const std::string &p_reason) {
+		report_call_failure(binding.cls->name, method.name, p_reason);
 		set_call_error(r_error, CALL_ERROR_FAILED);
 	};
 	if (p_argument_count < 0 || static_cast<size_t>(p_argument_count) != method.args.size()) {
@@ -298,9 +298,9 @@ void method_call(void *method_userdata, GDExtensionClassInstancePtr p_instance,
 	set_call_error(r_error, GDEXTENSION_CALL_OK);
 }
 
-void method_ptrcall(void *method_userdata, GDExtensionClassInstancePtr p_instance,
+void method_ptrcall(void *p_method_userdata, GDExtensionClassInstancePtr p_instance,
 		const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr r_ret) {
-	const auto &binding = *static_cast<const MethodBinding *>(method_userdata);
+	const auto &binding = *static_cast<const MethodBinding *>(p_method_userdata);
 	const MethodDef &method = *binding.method;
 	check_main_thread(method.name);
 	std::vector<Value> args(method.args.size());
@@ -331,13 +331,13 @@ std::vector<std::unique_ptr<MethodBinding>> &method_bindings() {
 	return bindings;
 }
 
-const MethodBinding *bind_method(const ClassDef &cls, const MethodDef &method) {
+const MethodBinding *bind_method(const ClassDef &p_cls, const MethodDef &p_method) {
 	for (const auto &b : method_bindings()) {
-		if (b->cls == &cls && b->method == &method) {
+		if (b->cls == &p_cls && b->method == &p_method) {
 			return b.get();
 		}
 	}
-	method_bindings().push_back(std::make_unique<MethodBinding>(MethodBinding{ &cls, &method }));
+	method_bindings().push_back(std::make_unique<MethodBinding>(MethodBinding{ &p_cls, &p_method }));
 	return method_bindings().back().get();
 }
 
@@ -348,70 +348,72 @@ struct PropertyInfoHolder {
 	String hint_string;
 	GDExtensionPropertyInfo info{};
 
-	explicit PropertyInfoHolder(const ArgInfo &arg) : name(arg.name), class_name(""), hint_string(arg.hint_string) {
-		info.type = arg.type;
+	explicit PropertyInfoHolder(const ArgInfo &p_arg) :
+		name(p_arg.name), class_name(""), hint_string(p_arg.hint_string) {
+		info.type = p_arg.type;
 		info.name = name.ptr();
 		info.class_name = class_name.ptr();
-		info.hint = arg.hint;
+		info.hint = p_arg.hint;
 		info.hint_string = hint_string.ptr();
-		info.usage = arg.usage;
+		info.usage = p_arg.usage;
 	}
 	PropertyInfoHolder(const PropertyInfoHolder &) = delete;
 };
 
-void register_method(const ClassDef &cls, const MethodDef &method) {
-	const StringName name(method.name);
+void register_method(const ClassDef &p_cls, const MethodDef &p_method) {
+	const StringName name(p_method.name);
 	std::vector<std::unique_ptr<PropertyInfoHolder>> arg_holders;
 	std::vector<GDExtensionPropertyInfo> arg_infos;
 	std::vector<GDExtensionClassMethodArgumentMetadata> arg_metadata;
-	for (const ArgInfo &arg : method.args) {
+	for (const ArgInfo &arg : p_method.args) {
 		arg_holders.push_back(std::make_unique<PropertyInfoHolder>(arg));
 		arg_infos.push_back(arg_holders.back()->info);
 		arg_metadata.push_back(arg.metadata);
 	}
 	std::unique_ptr<PropertyInfoHolder> result;
-	if (method.result) {
-		ArgInfo r = *method.result;
+	if (p_method.result) {
+		ArgInfo r = *p_method.result;
 		r.name = "";
 		result = std::make_unique<PropertyInfoHolder>(r);
 	}
 	GDExtensionClassMethodInfo info{};
 	info.name = const_cast<GDExtensionStringNamePtr>(name.ptr());
-	info.method_userdata = const_cast<MethodBinding *>(bind_method(cls, method));
+	info.method_userdata = const_cast<MethodBinding *>(bind_method(p_cls, p_method));
 	info.call_func = method_call;
 	info.ptrcall_func = method_ptrcall;
-	info.method_flags = method.flags;
-	info.has_return_value = method.result ? 1 : 0;
+	info.method_flags = p_method.flags;
+	info.has_return_value = p_method.result ? 1 : 0;
 	info.return_value_info = result ? &result->info : nullptr;
-	info.return_value_metadata = method.result ? method.result->metadata : GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;
-	info.argument_count = static_cast<uint32_t>(method.args.size());
+	info.return_value_metadata =
+			p_method.result ? p_method.result->metadata : GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;
+	info.argument_count = static_cast<uint32_t>(p_method.args.size());
 	info.arguments_info = arg_infos.empty() ? nullptr : arg_infos.data();
 	info.arguments_metadata = arg_metadata.empty() ? nullptr : arg_metadata.data();
 	info.default_argument_count = 0;
 	info.default_arguments = nullptr;
-	gdi().classdb_register_extension_class_method(library(), cls.engine_name().ptr(), &info);
+	gdi().classdb_register_extension_class_method(library(), p_cls.engine_name().ptr(), &info);
 }
 
-void register_signal(const ClassDef &cls, const SignalDef &signal) {
-	const StringName name(signal.name);
+void register_signal(const ClassDef &p_cls, const SignalDef &p_signal) {
+	const StringName name(p_signal.name);
 	std::vector<std::unique_ptr<PropertyInfoHolder>> holders;
 	std::vector<GDExtensionPropertyInfo> infos;
-	for (const ArgInfo &arg : signal.args) {
+	for (const ArgInfo &arg : p_signal.args) {
 		holders.push_back(std::make_unique<PropertyInfoHolder>(arg));
 		infos.push_back(holders.back()->info);
 	}
-	gdi().classdb_register_extension_class_signal(library(), cls.engine_name().ptr(), name.ptr(),
+	gdi().classdb_register_extension_class_signal(library(), p_cls.engine_name().ptr(), name.ptr(),
 			infos.empty() ? nullptr : infos.data(), static_cast<GDExtensionInt>(infos.size()));
 }
 
-void register_property(const ClassDef &cls, const PropertyDef &property) {
-	register_method(cls, property.getter);
-	register_method(cls, property.setter);
-	PropertyInfoHolder holder(property.info);
-	const StringName setter(property.setter.name);
-	const StringName getter(property.getter.name);
+void register_property(const ClassDef &p_cls, const PropertyDef &p_property) {
+	register_method(p_cls, p_property.getter);
+	register_method(p_cls, p_property.setter);
+	PropertyInfoHolder holder(p_property.info);
+	const StringName setter(p_property.setter.name);
+	const StringName getter(p_property.getter.name);
 	gdi().classdb_register_extension_class_property(
-			library(), cls.engine_name().ptr(), &holder.info, setter.ptr(), getter.ptr());
+			library(), p_cls.engine_name().ptr(), &holder.info, setter.ptr(), getter.ptr());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -429,15 +431,15 @@ void binding_free(void *, void *, void *) {}
 
 const GDExtensionInstanceBindingCallbacks BINDING_CALLBACKS = { binding_create, binding_free, binding_reference };
 
-EngineMethod object_notification("Object", "notification", 4023243586, Level::Core);
+EngineMethod object_notification("Object", "notification", 4023243586, Level::CORE);
 
-void attach_instance(const ClassDef &cls, GDExtensionObjectPtr object, Instance *instance) {
-	gdi().object_set_instance(object, cls.engine_name().ptr(), instance);
-	gdi().object_set_instance_binding(object, library(), instance, &BINDING_CALLBACKS);
+void attach_instance(const ClassDef &p_cls, GDExtensionObjectPtr p_object, Instance *p_instance) {
+	gdi().object_set_instance(p_object, p_cls.engine_name().ptr(), p_instance);
+	gdi().object_set_instance_binding(p_object, library(), p_instance, &BINDING_CALLBACKS);
 }
 
-GDExtensionObjectPtr create_instance(void *class_userdata, GDExtensionBool notify_postinitialize) {
-	const ClassDef &cls = *static_cast<const ClassDef *>(class_userdata);
+GDExtensionObjectPtr create_instance(void *p_class_userdata, GDExtensionBool p_notify_postinitialize) {
+	const ClassDef &cls = *static_cast<const ClassDef *>(p_class_userdata);
 	check_main_thread(cls.name);
 	const StringName base(cls.base);
 	GDExtensionObjectPtr object = gdi().classdb_construct_object3(base.ptr());
@@ -446,7 +448,7 @@ GDExtensionObjectPtr create_instance(void *class_userdata, GDExtensionBool notif
 		std::abort();
 	}
 	attach_instance(cls, object, cls.construct(object));
-	if (notify_postinitialize) {
+	if (p_notify_postinitialize) {
 		const int64_t what = 0; // NOTIFICATION_POSTINITIALIZE
 		const GDExtensionBool reversed = 0;
 		call_engine_void(object_notification, object, { &what, &reversed });
@@ -454,10 +456,10 @@ GDExtensionObjectPtr create_instance(void *class_userdata, GDExtensionBool notif
 	return object;
 }
 
-GDExtensionClassInstancePtr recreate_instance(void *class_userdata, GDExtensionObjectPtr object) {
-	const ClassDef &cls = *static_cast<const ClassDef *>(class_userdata);
-	Instance *instance = cls.construct(object);
-	attach_instance(cls, object, instance);
+GDExtensionClassInstancePtr recreate_instance(void *p_class_userdata, GDExtensionObjectPtr p_object) {
+	const ClassDef &cls = *static_cast<const ClassDef *>(p_class_userdata);
+	Instance *instance = cls.construct(p_object);
+	attach_instance(cls, p_object, instance);
 	return instance;
 }
 
@@ -470,7 +472,7 @@ void free_instance(void *, GDExtensionClassInstancePtr p_instance) {
 	if (!instance) {
 		return;
 	}
-	instance->destroying_ = true;
+	instance->destroying = true;
 	delete instance;
 }
 
@@ -483,19 +485,19 @@ constexpr int MAX_CLASSES = 8;
 const ClassDef *g_notified_classes[MAX_CLASSES] = {};
 
 template <int INDEX>
-void notification_for(GDExtensionClassInstancePtr p_instance, int32_t what, GDExtensionBool) {
+void notification_for(GDExtensionClassInstancePtr p_instance, int32_t p_what, GDExtensionBool) {
 	const ClassDef *cls = g_notified_classes[INDEX];
 	auto *instance = static_cast<Instance *>(p_instance);
 	if (!cls || !cls->notification || !instance || instance->being_destroyed()) {
 		return;
 	}
 	check_main_thread(cls->name);
-	InstanceUse use(*instance, Use::ExclusiveReentrant);
+	InstanceUse use(*instance, Use::EXCLUSIVE_REENTRANT);
 	if (!use.ok()) {
 		report_call_failure(cls->name, "notification", "the instance is already in use");
 		return;
 	}
-	cls->notification(*instance, what);
+	cls->notification(*instance, p_what);
 }
 
 template <int... I>
@@ -506,10 +508,10 @@ constexpr std::array<GDExtensionClassNotification2, sizeof...(I)> make_notificat
 
 constexpr auto NOTIFICATION_TABLE = make_notification_table(std::make_integer_sequence<int, MAX_CLASSES>{});
 
-GDExtensionClassNotification2 notification_callback_for(const ClassDef &cls) {
+GDExtensionClassNotification2 notification_callback_for(const ClassDef &p_cls) {
 	for (int i = 0; i < MAX_CLASSES; ++i) {
-		if (g_notified_classes[i] == &cls || !g_notified_classes[i]) {
-			g_notified_classes[i] = &cls;
+		if (g_notified_classes[i] == &p_cls || !g_notified_classes[i]) {
+			g_notified_classes[i] = &p_cls;
 			return NOTIFICATION_TABLE[i];
 		}
 	}
@@ -517,8 +519,8 @@ GDExtensionClassNotification2 notification_callback_for(const ClassDef &cls) {
 	std::abort();
 }
 
-GDExtensionClassCallVirtual get_virtual(void *class_userdata, GDExtensionConstStringNamePtr p_name, uint32_t p_hash) {
-	const ClassDef &cls = *static_cast<const ClassDef *>(class_userdata);
+GDExtensionClassCallVirtual get_virtual(void *p_class_userdata, GDExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	const ClassDef &cls = *static_cast<const ClassDef *>(p_class_userdata);
 	// The engine hands over an interned name; read it as text through a String.
 	String text;
 	{
@@ -555,15 +557,15 @@ void ClassDef::release_engine_name() const {
 	interned_name.reset();
 }
 
-bool register_class(const ClassDef &cls) {
+bool register_class(const ClassDef &p_cls) {
 	GDExtensionClassCreationInfo6 info{};
 	info.is_virtual = 0;
 	info.is_abstract = 0;
-	info.is_exposed = cls.exposed ? 1 : 0;
+	info.is_exposed = p_cls.exposed ? 1 : 0;
 	info.is_runtime = 0; // every class of ours is a tool class
 	info.icon_path = nullptr;
-	info.notification_func = cls.notification ? notification_callback_for(cls) : nullptr;
-	if (cls.reference_counted) {
+	info.notification_func = p_cls.notification ? notification_callback_for(p_cls) : nullptr;
+	if (p_cls.reference_counted) {
 		info.reference_func = reference_noop;
 		info.unreference_func = reference_noop;
 	}
@@ -571,29 +573,29 @@ bool register_class(const ClassDef &cls) {
 	info.free_instance_func = free_instance;
 	info.recreate_instance_func = recreate_instance;
 	info.get_virtual_func = get_virtual;
-	info.class_userdata = const_cast<ClassDef *>(&cls);
+	info.class_userdata = const_cast<ClassDef *>(&p_cls);
 
-	const StringName base(cls.base);
-	gdi().classdb_register_extension_class6(library(), cls.engine_name().ptr(), base.ptr(), &info);
-	if (!gdi().classdb_get_class_tag(cls.engine_name().ptr())) {
+	const StringName base(p_cls.base);
+	gdi().classdb_register_extension_class6(library(), p_cls.engine_name().ptr(), base.ptr(), &info);
+	if (!gdi().classdb_get_class_tag(p_cls.engine_name().ptr())) {
 		CORVANE_LOG_ERROR(
-				std::string("Failed to register class `") + cls.name + "`; check preceding Godot stderr messages.");
+				std::string("Failed to register class `") + p_cls.name + "`; check preceding Godot stderr messages.");
 		return false;
 	}
-	for (const MethodDef &method : cls.methods) {
-		register_method(cls, method);
+	for (const MethodDef &method : p_cls.methods) {
+		register_method(p_cls, method);
 	}
-	for (const SignalDef &signal : cls.signals) {
-		register_signal(cls, signal);
+	for (const SignalDef &signal : p_cls.signals) {
+		register_signal(p_cls, signal);
 	}
-	for (const PropertyDef &property : cls.properties) {
-		register_property(cls, property);
+	for (const PropertyDef &property : p_cls.properties) {
+		register_property(p_cls, property);
 	}
 	return true;
 }
 
-void unregister_class(const ClassDef &cls) {
-	gdi().classdb_unregister_extension_class(library(), cls.engine_name().ptr());
+void unregister_class(const ClassDef &p_cls) {
+	gdi().classdb_unregister_extension_class(library(), p_cls.engine_name().ptr());
 }
 
 } // namespace godot

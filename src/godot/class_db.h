@@ -25,44 +25,44 @@ inline constexpr int32_t CALL_ERROR_FAILED = 1337;
 // tracks who uses it: any number of shared uses, or one exclusive use.
 class Instance {
 public:
-	explicit Instance(GDExtensionObjectPtr owner) : owner_(owner) {}
+	explicit Instance(GDExtensionObjectPtr p_owner) : owner(p_owner) {}
 	virtual ~Instance() = default;
 	Instance(const Instance &) = delete;
 	Instance &operator=(const Instance &) = delete;
 
-	GDExtensionObjectPtr owner() const { return owner_; }
-	bool being_destroyed() const { return destroying_; }
+	GDExtensionObjectPtr get_owner() const { return owner; }
+	bool being_destroyed() const { return destroying; }
 
 private:
 	friend class InstanceUse;
 	friend void free_instance(void *, GDExtensionClassInstancePtr);
-	GDExtensionObjectPtr owner_;
-	int shared_uses_ = 0;
-	int exclusive_depth_ = 0;
-	bool destroying_ = false;
+	GDExtensionObjectPtr owner;
+	int shared_uses = 0;
+	int exclusive_depth = 0;
+	bool destroying = false;
 };
 
 enum class Use {
-	Shared,
-	Exclusive,
+	SHARED,
+	EXCLUSIVE,
 	// Exclusive, and allowed inside an exclusive use already running on this instance: the
 	// engine delivers notifications synchronously from inside the engine calls our bodies make.
-	ExclusiveReentrant,
+	EXCLUSIVE_REENTRANT,
 };
 
 // Takes a use of an instance for a scope; `ok()` is false when the use was refused.
 class InstanceUse {
 public:
-	InstanceUse(Instance &instance, Use use);
+	InstanceUse(Instance &p_instance, Use p_use);
 	~InstanceUse();
 	InstanceUse(const InstanceUse &) = delete;
 	InstanceUse &operator=(const InstanceUse &) = delete;
-	bool ok() const { return ok_; }
+	bool ok() const { return granted; }
 
 private:
-	Instance &instance_;
-	Use use_;
-	bool ok_ = false;
+	Instance &instance;
+	Use use;
+	bool granted = false;
 };
 
 // A converted argument or a result: what the bodies of our methods see.
@@ -73,8 +73,8 @@ struct CallOutcome {
 	Value value;
 	std::optional<std::string> error;
 
-	static CallOutcome ok(Value v = {}) { return { std::move(v), std::nullopt }; }
-	static CallOutcome fail(std::string reason) { return { {}, std::move(reason) }; }
+	static CallOutcome ok(Value p_v = {}) { return { std::move(p_v), std::nullopt }; }
+	static CallOutcome fail(std::string p_reason) { return { {}, std::move(p_reason) }; }
 };
 
 struct ArgInfo {
@@ -124,9 +124,9 @@ struct ClassDef {
 	bool editor_plugin;
 	bool reference_counted;
 	// Builds the instance for a new or reloaded engine object.
-	Instance *(*construct)(GDExtensionObjectPtr owner);
+	Instance *(*construct)(GDExtensionObjectPtr p_owner);
 	// The class's notification handler, when it has one.
-	void (*notification)(Instance &, int32_t what) = nullptr;
+	void (*notification)(Instance &, int32_t p_what) = nullptr;
 	std::vector<MethodDef> methods;
 	std::vector<SignalDef> signals;
 	std::vector<PropertyDef> properties;
@@ -140,32 +140,32 @@ struct ClassDef {
 
 // Registers one class (record, methods, signals, properties); false when the engine has no
 // class tag for it afterwards, after printing why.
-bool register_class(const ClassDef &def);
-void unregister_class(const ClassDef &def);
+bool register_class(const ClassDef &p_def);
+void unregister_class(const ClassDef &p_def);
 
-void report_call_failure(const char *class_name, const char *method, const std::string &reason);
+void report_call_failure(const char *p_class_name, const char *p_method, const std::string &p_reason);
 
 // Runs the body of a virtual method with exclusive use of the instance; a refused use is
 // printed with the class name and the name the virtual carries for error lines. Entry
 // points are captureless lambdas calling this.
 template <typename T, typename Body>
-void run_virtual(GDExtensionClassInstancePtr p_instance, const char *error_name, Body &&body) {
+void run_virtual(GDExtensionClassInstancePtr p_instance, const char *p_error_name, Body &&p_body) {
 	T &self = *static_cast<T *>(static_cast<Instance *>(p_instance));
-	InstanceUse use(self, Use::Exclusive);
+	InstanceUse use(self, Use::EXCLUSIVE);
 	if (!use.ok()) {
-		report_call_failure(T::CLASS_NAME, error_name, "the instance is already in use");
+		report_call_failure(T::CLASS_NAME, p_error_name, "the instance is already in use");
 		return;
 	}
-	body(self);
+	p_body(self);
 }
 
 // Text of a Variant type for messages ("int", "String", ...).
-const char *variant_type_name(GDExtensionVariantType type);
+const char *variant_type_name(GDExtensionVariantType p_type);
 
 // Converts one Variant argument strictly to the declared type; the reason on failure.
 std::optional<std::string> convert_variant_argument(
-		GDExtensionConstVariantPtr arg, const ArgInfo &info, Value *r_value);
+		GDExtensionConstVariantPtr p_arg, const ArgInfo &p_info, Value *r_value);
 // Reads one pointer-call argument of the declared type; the reason on failure.
-std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr arg, const ArgInfo &info, Value *r_value);
+std::optional<std::string> convert_ptr_argument(GDExtensionConstTypePtr p_arg, const ArgInfo &p_info, Value *r_value);
 
 } // namespace godot

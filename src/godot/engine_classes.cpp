@@ -7,34 +7,34 @@ namespace godot {
 
 namespace {
 
-EngineMethod engine_is_editor_hint_method("Engine", "is_editor_hint", 36873697, Level::Core);
-EngineMethod os_has_feature_method("OS", "has_feature", 3927539163, Level::Core);
-EngineMethod ref_counted_unreference("RefCounted", "unreference", 2240911060, Level::Core);
-EngineMethod project_settings_globalize_path_method("ProjectSettings", "globalize_path", 3135753539, Level::Core);
+EngineMethod engine_is_editor_hint_method("Engine", "is_editor_hint", 36873697, Level::CORE);
+EngineMethod os_has_feature_method("OS", "has_feature", 3927539163, Level::CORE);
+EngineMethod ref_counted_unreference("RefCounted", "unreference", 2240911060, Level::CORE);
+EngineMethod project_settings_globalize_path_method("ProjectSettings", "globalize_path", 3135753539, Level::CORE);
 EngineMethod display_server_is_dark_mode_supported_method(
-		"DisplayServer", "is_dark_mode_supported", 36873697, Level::Servers);
-EngineMethod display_server_is_dark_mode_method("DisplayServer", "is_dark_mode", 36873697, Level::Servers);
-EngineMethod control_has_theme_color_method("Control", "has_theme_color", 866386512, Level::Scene);
-EngineMethod control_get_theme_color_method("Control", "get_theme_color", 2798751242, Level::Scene);
-EngineMethod editor_interface_get_base_control("EditorInterface", "get_base_control", 2783021301, Level::Editor);
-EngineMethod editor_interface_get_editor_settings("EditorInterface", "get_editor_settings", 4086932459, Level::Editor);
-EngineMethod editor_interface_get_editor_scale("EditorInterface", "get_editor_scale", 1740695150, Level::Editor);
-EngineMethod editor_settings_get_setting("EditorSettings", "get_setting", 1868160156, Level::Editor);
+		"DisplayServer", "is_dark_mode_supported", 36873697, Level::SERVERS);
+EngineMethod display_server_is_dark_mode_method("DisplayServer", "is_dark_mode", 36873697, Level::SERVERS);
+EngineMethod control_has_theme_color_method("Control", "has_theme_color", 866386512, Level::SCENE);
+EngineMethod control_get_theme_color_method("Control", "get_theme_color", 2798751242, Level::SCENE);
+EngineMethod editor_interface_get_base_control("EditorInterface", "get_base_control", 2783021301, Level::EDITOR);
+EngineMethod editor_interface_get_editor_settings("EditorInterface", "get_editor_settings", 4086932459, Level::EDITOR);
+EngineMethod editor_interface_get_editor_scale("EditorInterface", "get_editor_scale", 1740695150, Level::EDITOR);
+EngineMethod editor_settings_get_setting("EditorSettings", "get_setting", 1868160156, Level::EDITOR);
 
 } // namespace
 
-RefHandle &RefHandle::operator=(RefHandle &&other) noexcept {
-	if (this != &other) {
+RefHandle &RefHandle::operator=(RefHandle &&p_other) noexcept {
+	if (this != &p_other) {
 		RefHandle old(std::move(*this));
-		object_ = other.object_;
-		other.object_ = nullptr;
+		object = p_other.object;
+		p_other.object = nullptr;
 	}
 	return *this;
 }
 
 RefHandle::~RefHandle() {
-	if (object_ && call_engine_bool(ref_counted_unreference, object_)) {
-		gdi().object_destroy(object_);
+	if (object && call_engine_bool(ref_counted_unreference, object)) {
+		gdi().object_destroy(object);
 	}
 }
 
@@ -42,8 +42,8 @@ bool engine_is_editor_hint() {
 	return call_engine_bool(engine_is_editor_hint_method, singleton("Engine"));
 }
 
-bool os_has_feature(std::string_view tag) {
-	const String text(tag);
+bool os_has_feature(std::string_view p_tag) {
+	const String text(p_tag);
 	return call_engine_bool(os_has_feature_method, singleton("OS"), { text.ptr() });
 }
 
@@ -70,21 +70,21 @@ float editor_scale() {
 	return editor ? static_cast<float>(call_engine<double>(editor_interface_get_editor_scale, editor)) : 1.0f;
 }
 
-Variant editor_settings_get(GDExtensionObjectPtr settings, std::string_view name) {
-	const String text(name);
-	return call_engine_variant(editor_settings_get_setting, settings, { text.ptr() });
+Variant editor_settings_get(GDExtensionObjectPtr p_settings, std::string_view p_name) {
+	const String text(p_name);
+	return call_engine_variant(editor_settings_get_setting, p_settings, { text.ptr() });
 }
 
-bool control_has_theme_color(GDExtensionObjectPtr control, std::string_view name, std::string_view theme_type) {
-	const StringName n(name);
-	const StringName t(theme_type);
-	return call_engine_bool(control_has_theme_color_method, control, { n.ptr(), t.ptr() });
+bool control_has_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type) {
+	const StringName n(p_name);
+	const StringName t(p_theme_type);
+	return call_engine_bool(control_has_theme_color_method, p_control, { n.ptr(), t.ptr() });
 }
 
-Color control_get_theme_color(GDExtensionObjectPtr control, std::string_view name, std::string_view theme_type) {
-	const StringName n(name);
-	const StringName t(theme_type);
-	return call_engine<Color>(control_get_theme_color_method, control, { n.ptr(), t.ptr() });
+Color control_get_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type) {
+	const StringName n(p_name);
+	const StringName t(p_theme_type);
+	return call_engine<Color>(control_get_theme_color_method, p_control, { n.ptr(), t.ptr() });
 }
 
 bool display_server_is_dark_mode_supported() {
@@ -95,9 +95,9 @@ bool display_server_is_dark_mode() {
 	return call_engine_bool(display_server_is_dark_mode_method, singleton("DisplayServer"));
 }
 
-String project_settings_globalize_path(const String &path) {
+String project_settings_globalize_path(const String &p_path) {
 	String result;
-	project_settings_globalize_path_method.ptrcall(singleton("ProjectSettings"), { path.ptr() }, result.ptr());
+	project_settings_globalize_path_method.ptrcall(singleton("ProjectSettings"), { p_path.ptr() }, result.ptr());
 	return result;
 }
 

@@ -15,25 +15,25 @@ namespace godot {
 class RefHandle {
 public:
 	RefHandle() = default;
-	explicit RefHandle(GDExtensionObjectPtr object) : object_(object) {}
-	RefHandle(RefHandle &&other) noexcept : object_(other.object_) { other.object_ = nullptr; }
-	RefHandle &operator=(RefHandle &&other) noexcept;
+	explicit RefHandle(GDExtensionObjectPtr p_object) : object(p_object) {}
+	RefHandle(RefHandle &&p_other) noexcept : object(p_other.object) { p_other.object = nullptr; }
+	RefHandle &operator=(RefHandle &&p_other) noexcept;
 	RefHandle(const RefHandle &) = delete;
 	RefHandle &operator=(const RefHandle &) = delete;
 	~RefHandle();
 
-	GDExtensionObjectPtr get() const { return object_; }
-	explicit operator bool() const { return object_ != nullptr; }
+	GDExtensionObjectPtr get() const { return object; }
+	explicit operator bool() const { return object != nullptr; }
 
 private:
-	GDExtensionObjectPtr object_ = nullptr;
+	GDExtensionObjectPtr object = nullptr;
 };
 
 // Engine
 bool engine_is_editor_hint();
 
 // OS
-bool os_has_feature(std::string_view tag);
+bool os_has_feature(std::string_view p_tag);
 
 // EditorInterface (null outside the editor)
 GDExtensionObjectPtr editor_interface();
@@ -42,17 +42,17 @@ RefHandle editor_settings();
 float editor_scale();
 
 // EditorSettings
-Variant editor_settings_get(GDExtensionObjectPtr settings, std::string_view name);
+Variant editor_settings_get(GDExtensionObjectPtr p_settings, std::string_view p_name);
 
 // Control
-bool control_has_theme_color(GDExtensionObjectPtr control, std::string_view name, std::string_view theme_type);
-Color control_get_theme_color(GDExtensionObjectPtr control, std::string_view name, std::string_view theme_type);
+bool control_has_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type);
+Color control_get_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type);
 
 // DisplayServer
 bool display_server_is_dark_mode_supported();
 bool display_server_is_dark_mode();
 
 // ProjectSettings
-String project_settings_globalize_path(const String &path);
+String project_settings_globalize_path(const String &p_path);
 
 } // namespace godot

@@ -16,75 +16,75 @@ namespace godot {
 
 // Initialisation levels, as the engine numbers them.
 enum class Level : int {
-	Core = 0,
-	Servers = 1,
-	Scene = 2,
-	Editor = 3,
+	CORE = 0,
+	SERVERS = 1,
+	SCENE = 2,
+	EDITOR = 3,
 };
 
 class EngineMethod {
 public:
 	// Every instance is a static object: it adds itself to the list of methods to look up.
-	EngineMethod(const char *class_name, const char *method, int64_t hash, Level level);
+	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level);
 	EngineMethod(const EngineMethod &) = delete;
 	EngineMethod &operator=(const EngineMethod &) = delete;
 
-	GDExtensionMethodBindPtr bind() const { return bind_; }
-	const char *class_name() const { return class_name_; }
-	const char *method() const { return method_; }
+	GDExtensionMethodBindPtr get_bind() const { return bind; }
+	const char *get_class_name() const { return class_name; }
+	const char *get_method() const { return method; }
 
 	// Pointer call; a method whose bind is missing is reported once and does nothing.
-	bool ptrcall(GDExtensionObjectPtr object, std::initializer_list<GDExtensionConstTypePtr> args,
+	bool ptrcall(GDExtensionObjectPtr p_object, std::initializer_list<GDExtensionConstTypePtr> p_args,
 			GDExtensionTypePtr r_ret) const;
 	// Variant call, for vararg methods such as call_deferred and emit_signal.
-	Variant call(GDExtensionObjectPtr object, std::initializer_list<const Variant *> args) const;
+	Variant call(GDExtensionObjectPtr p_object, std::initializer_list<const Variant *> p_args) const;
 
 private:
-	friend void resolve_engine_methods(Level level);
+	friend void resolve_engine_methods(Level p_level);
 	friend void release_engine_methods();
 	bool usable() const;
 
-	const char *class_name_;
-	const char *method_;
-	int64_t hash_;
-	Level level_;
-	GDExtensionMethodBindPtr bind_ = nullptr;
-	mutable bool reported_ = false;
-	EngineMethod *next_ = nullptr;
+	const char *class_name;
+	const char *method;
+	int64_t hash;
+	Level level;
+	GDExtensionMethodBindPtr bind = nullptr;
+	mutable bool reported = false;
+	EngineMethod *next = nullptr;
 };
 
 // Looks up the binds of every engine method of the classes of this level.
-void resolve_engine_methods(Level level);
+void resolve_engine_methods(Level p_level);
 // Forgets every bind (binding shutdown).
 void release_engine_methods();
 
 // Typed pointer calls for the common result types.
 template <typename R>
-R call_engine(const EngineMethod &method, GDExtensionObjectPtr object,
-		std::initializer_list<GDExtensionConstTypePtr> args = {}) {
+R call_engine(const EngineMethod &p_method, GDExtensionObjectPtr p_object,
+		std::initializer_list<GDExtensionConstTypePtr> p_args = {}) {
 	R result{};
-	method.ptrcall(object, args, &result);
+	p_method.ptrcall(p_object, p_args, &result);
 	return result;
 }
 
-inline bool call_engine_bool(const EngineMethod &method, GDExtensionObjectPtr object,
-		std::initializer_list<GDExtensionConstTypePtr> args = {}) {
-	return call_engine<GDExtensionBool>(method, object, args) != 0;
+inline bool call_engine_bool(const EngineMethod &p_method, GDExtensionObjectPtr p_object,
+		std::initializer_list<GDExtensionConstTypePtr> p_args = {}) {
+	return call_engine<GDExtensionBool>(p_method, p_object, p_args) != 0;
 }
 
-inline void call_engine_void(const EngineMethod &method, GDExtensionObjectPtr object,
-		std::initializer_list<GDExtensionConstTypePtr> args = {}) {
-	method.ptrcall(object, args, nullptr);
+inline void call_engine_void(const EngineMethod &p_method, GDExtensionObjectPtr p_object,
+		std::initializer_list<GDExtensionConstTypePtr> p_args = {}) {
+	p_method.ptrcall(p_object, p_args, nullptr);
 }
 
-inline Variant call_engine_variant(const EngineMethod &method, GDExtensionObjectPtr object,
-		std::initializer_list<GDExtensionConstTypePtr> args = {}) {
+inline Variant call_engine_variant(const EngineMethod &p_method, GDExtensionObjectPtr p_object,
+		std::initializer_list<GDExtensionConstTypePtr> p_args = {}) {
 	Variant result;
-	method.ptrcall(object, args, result.ptr());
+	p_method.ptrcall(p_object, p_args, result.ptr());
 	return result;
 }
 
 // The engine singleton of that name, or null.
-GDExtensionObjectPtr singleton(const char *name);
+GDExtensionObjectPtr singleton(const char *p_name);
 
 } // namespace godot

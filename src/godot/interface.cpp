@@ -24,17 +24,17 @@ struct EngineVersion {
 };
 
 // Prints through the engine when it offers error printing, else on standard error.
-void report_setup_error(GDExtensionInterfacePrintError print_error, const std::string &message) {
-	const std::string line = "[corvane] " + message;
-	if (print_error) {
-		print_error(line.c_str(), __func__, __FILE__, __LINE__, false);
+void report_setup_error(GDExtensionInterfacePrintError p_print_error, const std::string &p_message) {
+	const std::string line = "[corvane] " + p_message;
+	if (p_print_error) {
+		p_print_error(line.c_str(), __func__, __FILE__, __LINE__, false);
 	} else {
 		std::fprintf(stderr, "%s\n", line.c_str());
 	}
 }
 
-bool query_engine_version(GDExtensionInterfaceGetProcAddress get_proc_address, EngineVersion *r_version) {
-	auto version2 = reinterpret_cast<GDExtensionInterfaceGetGodotVersion2>(get_proc_address("get_godot_version2"));
+bool query_engine_version(GDExtensionInterfaceGetProcAddress p_get_proc_address, EngineVersion *r_version) {
+	auto version2 = reinterpret_cast<GDExtensionInterfaceGetGodotVersion2>(p_get_proc_address("get_godot_version2"));
 	if (version2) {
 		GDExtensionGodotVersion2 v{};
 		version2(&v);
@@ -42,7 +42,7 @@ bool query_engine_version(GDExtensionInterfaceGetProcAddress get_proc_address, E
 		return true;
 	}
 	// Engines before 4.5 only answer the first version query.
-	auto version1 = reinterpret_cast<GDExtensionInterfaceGetGodotVersion>(get_proc_address("get_godot_version"));
+	auto version1 = reinterpret_cast<GDExtensionInterfaceGetGodotVersion>(p_get_proc_address("get_godot_version"));
 	if (version1) {
 		GDExtensionGodotVersion v{};
 		version1(&v);
@@ -52,12 +52,12 @@ bool query_engine_version(GDExtensionInterfaceGetProcAddress get_proc_address, E
 	return false;
 }
 
-std::string version_text(unsigned major, unsigned minor, unsigned patch) {
-	return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+std::string version_text(unsigned p_major, unsigned p_minor, unsigned p_patch) {
+	return std::to_string(p_major) + "." + std::to_string(p_minor) + "." + std::to_string(p_patch);
 }
 
-bool version_supported(const EngineVersion &v) {
-	return v.major > MIN_ENGINE_MAJOR || (v.major == MIN_ENGINE_MAJOR && v.minor >= MIN_ENGINE_MINOR);
+bool version_supported(const EngineVersion &p_v) {
+	return p_v.major > MIN_ENGINE_MAJOR || (p_v.major == MIN_ENGINE_MAJOR && p_v.minor >= MIN_ENGINE_MINOR);
 }
 
 } // namespace
@@ -70,12 +70,12 @@ GDExtensionClassLibraryPtr library() {
 	return g_library;
 }
 
-bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDExtensionClassLibraryPtr library,
+bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDExtensionClassLibraryPtr p_library,
 		BindingSetupError *r_error) {
-	auto fail = [&](GDExtensionInterfacePrintError print_error, std::string message) {
-		report_setup_error(print_error, message);
+	auto fail = [&](GDExtensionInterfacePrintError p_print_error, std::string p_message) {
+		report_setup_error(p_print_error, p_message);
 		if (r_error) {
-			r_error->message = std::move(message);
+			r_error->message = std::move(p_message);
 		}
 		return false;
 	};
@@ -116,7 +116,7 @@ bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDE
 		g_interface = Interface{};
 		return fail(print_error, "the engine lacks builtin type functions: " + missing_builtins);
 	}
-	g_library = library;
+	g_library = p_library;
 	g_main_thread = std::this_thread::get_id();
 	g_ready = true;
 	return true;
@@ -133,23 +133,23 @@ bool binding_ready() {
 	return g_ready;
 }
 
-void set_main_thread(std::thread::id id) {
-	g_main_thread = id;
+void set_main_thread(std::thread::id p_id) {
+	g_main_thread = p_id;
 }
 
 bool on_main_thread() {
 	return std::this_thread::get_id() == g_main_thread;
 }
 
-void check_main_thread(const char *function) {
+void check_main_thread(const char *p_function) {
 	if (!on_main_thread()) {
-		std::fprintf(stderr, "[corvane] FATAL: %s called off the engine's main thread\n", function);
+		std::fprintf(stderr, "[corvane] FATAL: %s called off the engine's main thread\n", p_function);
 		std::abort();
 	}
 }
 
-void set_editor_mode(bool editor) {
-	g_editor = editor;
+void set_editor_mode(bool p_editor) {
+	g_editor = p_editor;
 }
 
 bool editor_mode() {

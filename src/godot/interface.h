@@ -81,18 +81,18 @@ inline constexpr unsigned MIN_ENGINE_MINOR = 7;
 // Looks up every interface function, checks the engine's version and records the calling
 // thread as the main thread. On failure prints the cause (when the engine can print) and
 // returns it.
-bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDExtensionClassLibraryPtr library,
+bool initialize_binding(GDExtensionInterfaceGetProcAddress p_get_proc_address, GDExtensionClassLibraryPtr p_library,
 		BindingSetupError *r_error);
 void shutdown_binding();
 bool binding_ready();
 
-void set_main_thread(std::thread::id id);
+void set_main_thread(std::thread::id p_id);
 bool on_main_thread();
 // Aborts with a message when called off the main thread: engine objects are touched only there.
-void check_main_thread(const char *function);
+void check_main_thread(const char *p_function);
 
 // Whether the engine runs as the editor; noted at the Core step.
-void set_editor_mode(bool editor);
+void set_editor_mode(bool p_editor);
 bool editor_mode();
 
 } // namespace godot

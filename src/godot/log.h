@@ -7,8 +7,8 @@
 
 namespace godot {
 
-void log_error(std::string_view message, const char *function, const char *file, int line);
-void log_warning(std::string_view message, const char *function, const char *file, int line);
+void log_error(std::string_view p_message, const char *p_function, const char *p_file, int p_line);
+void log_warning(std::string_view p_message, const char *p_function, const char *p_file, int p_line);
 
 } // namespace godot
 

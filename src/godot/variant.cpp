@@ -13,26 +13,26 @@ std::array<GDExtensionVariantFromTypeConstructorFunc, GDEXTENSION_VARIANT_TYPE_V
 std::array<GDExtensionTypeFromVariantConstructorFunc, GDEXTENSION_VARIANT_TYPE_VARIANT_MAX> g_to_type{};
 
 template <typename T>
-void construct_from(Variant &self, GDExtensionVariantType type, const T *value) {
-	g_from_type[type](self.ptr(), const_cast<T *>(value));
+void construct_from(Variant &p_self, GDExtensionVariantType p_type, const T *p_value) {
+	g_from_type[p_type](p_self.ptr(), const_cast<T *>(p_value));
 }
 
 template <typename T>
-T read_as(const Variant &self, GDExtensionVariantType type) {
+T read_as(const Variant &p_self, GDExtensionVariantType p_type) {
 	T value{};
-	g_to_type[type](&value, const_cast<GDExtensionVariantPtr>(self.ptr()));
+	g_to_type[p_type](&value, const_cast<GDExtensionVariantPtr>(p_self.ptr()));
 	return value;
 }
 
 // Builtins with engine-managed storage are read into a default-constructed value, whose
 // storage the to-type constructor overwrites: destroy the default first.
 template <typename T>
-T read_builtin(const Variant &self) {
+T read_builtin(const Variant &p_self) {
 	T value;
-	if (auto d = detail::destructor(T::variant_type)) {
+	if (auto d = detail::destructor(T::VARIANT_TYPE)) {
 		d(value.ptr());
 	}
-	g_to_type[T::variant_type](value.ptr(), const_cast<GDExtensionVariantPtr>(self.ptr()));
+	g_to_type[T::VARIANT_TYPE](value.ptr(), const_cast<GDExtensionVariantPtr>(p_self.ptr()));
 	return value;
 }
 
@@ -59,28 +59,28 @@ Variant::Variant() {
 	gdi().variant_new_nil(ptr());
 }
 
-Variant::Variant(const Variant &other) {
-	gdi().variant_new_copy(ptr(), other.ptr());
+Variant::Variant(const Variant &p_other) {
+	gdi().variant_new_copy(ptr(), p_other.ptr());
 }
 
-Variant::Variant(Variant &&other) noexcept {
-	std::memcpy(opaque_, other.opaque_, sizeof(opaque_));
-	gdi().variant_new_nil(other.ptr());
+Variant::Variant(Variant &&p_other) noexcept {
+	std::memcpy(opaque, p_other.opaque, sizeof(opaque));
+	gdi().variant_new_nil(p_other.ptr());
 }
 
-Variant &Variant::operator=(const Variant &other) {
-	if (this != &other) {
+Variant &Variant::operator=(const Variant &p_other) {
+	if (this != &p_other) {
 		gdi().variant_destroy(ptr());
-		gdi().variant_new_copy(ptr(), other.ptr());
+		gdi().variant_new_copy(ptr(), p_other.ptr());
 	}
 	return *this;
 }
 
-Variant &Variant::operator=(Variant &&other) noexcept {
-	if (this != &other) {
+Variant &Variant::operator=(Variant &&p_other) noexcept {
+	if (this != &p_other) {
 		gdi().variant_destroy(ptr());
-		std::memcpy(opaque_, other.opaque_, sizeof(opaque_));
-		gdi().variant_new_nil(other.ptr());
+		std::memcpy(opaque, p_other.opaque, sizeof(opaque));
+		gdi().variant_new_nil(p_other.ptr());
 	}
 	return *this;
 }
@@ -89,70 +89,70 @@ Variant::~Variant() {
 	gdi().variant_destroy(ptr());
 }
 
-Variant::Variant(bool value) {
-	const GDExtensionBool b = value ? 1 : 0;
+Variant::Variant(bool p_value) {
+	const GDExtensionBool b = p_value ? 1 : 0;
 	construct_from(*this, GDEXTENSION_VARIANT_TYPE_BOOL, &b);
 }
 
-Variant::Variant(int64_t value) {
-	construct_from(*this, GDEXTENSION_VARIANT_TYPE_INT, &value);
+Variant::Variant(int64_t p_value) {
+	construct_from(*this, GDEXTENSION_VARIANT_TYPE_INT, &p_value);
 }
 
-Variant::Variant(double value) {
-	construct_from(*this, GDEXTENSION_VARIANT_TYPE_FLOAT, &value);
+Variant::Variant(double p_value) {
+	construct_from(*this, GDEXTENSION_VARIANT_TYPE_FLOAT, &p_value);
 }
 
-Variant::Variant(const String &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_STRING](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const String &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_STRING](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const StringName &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_STRING_NAME](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const StringName &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_STRING_NAME](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const NodePath &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_NODE_PATH](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const NodePath &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_NODE_PATH](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const Callable &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_CALLABLE](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const Callable &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_CALLABLE](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const Array &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_ARRAY](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const Array &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_ARRAY](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const Dictionary &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_DICTIONARY](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const Dictionary &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_DICTIONARY](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const PackedStringArray &value) {
-	g_from_type[GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY](ptr(), const_cast<GDExtensionTypePtr>(value.ptr()));
+Variant::Variant(const PackedStringArray &p_value) {
+	g_from_type[GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY](ptr(), const_cast<GDExtensionTypePtr>(p_value.ptr()));
 }
 
-Variant::Variant(const Color &value) {
-	construct_from(*this, GDEXTENSION_VARIANT_TYPE_COLOR, &value);
+Variant::Variant(const Color &p_value) {
+	construct_from(*this, GDEXTENSION_VARIANT_TYPE_COLOR, &p_value);
 }
 
-Variant::Variant(const Vector2 &value) {
-	construct_from(*this, GDEXTENSION_VARIANT_TYPE_VECTOR2, &value);
+Variant::Variant(const Vector2 &p_value) {
+	construct_from(*this, GDEXTENSION_VARIANT_TYPE_VECTOR2, &p_value);
 }
 
-Variant::Variant(const Rect2 &value) {
-	construct_from(*this, GDEXTENSION_VARIANT_TYPE_RECT2, &value);
+Variant::Variant(const Rect2 &p_value) {
+	construct_from(*this, GDEXTENSION_VARIANT_TYPE_RECT2, &p_value);
 }
 
-Variant Variant::from_object(GDExtensionObjectPtr object) {
+Variant Variant::from_object(GDExtensionObjectPtr p_object) {
 	Variant v;
 	gdi().variant_destroy(v.ptr());
-	construct_from(v, GDEXTENSION_VARIANT_TYPE_OBJECT, &object);
+	construct_from(v, GDEXTENSION_VARIANT_TYPE_OBJECT, &p_object);
 	return v;
 }
 
-Variant Variant::copy_of(GDExtensionConstVariantPtr source) {
+Variant Variant::copy_of(GDExtensionConstVariantPtr p_source) {
 	Variant v;
 	gdi().variant_destroy(v.ptr());
-	gdi().variant_new_copy(v.ptr(), source);
+	gdi().variant_new_copy(v.ptr(), p_source);
 	return v;
 }
 
@@ -192,8 +192,8 @@ GDExtensionObjectPtr Variant::as_object() const {
 	return read_as<GDExtensionObjectPtr>(*this, GDEXTENSION_VARIANT_TYPE_OBJECT);
 }
 
-void Variant::move_into_uninitialized(GDExtensionUninitializedVariantPtr dest) {
-	std::memcpy(dest, opaque_, sizeof(opaque_));
+void Variant::move_into_uninitialized(GDExtensionUninitializedVariantPtr p_dest) {
+	std::memcpy(p_dest, opaque, sizeof(opaque));
 	gdi().variant_new_nil(ptr());
 }
 

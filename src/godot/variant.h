@@ -12,32 +12,32 @@ namespace godot {
 class Variant {
 public:
 	Variant();
-	Variant(const Variant &other);
-	Variant(Variant &&other) noexcept;
-	Variant &operator=(const Variant &other);
-	Variant &operator=(Variant &&other) noexcept;
+	Variant(const Variant &p_other);
+	Variant(Variant &&p_other) noexcept;
+	Variant &operator=(const Variant &p_other);
+	Variant &operator=(Variant &&p_other) noexcept;
 	~Variant();
 
-	Variant(bool value);
-	Variant(int64_t value);
-	Variant(int32_t value) : Variant(static_cast<int64_t>(value)) {}
-	Variant(uint32_t value) : Variant(static_cast<int64_t>(value)) {}
-	Variant(double value);
-	Variant(const String &value);
-	Variant(const char *utf8) : Variant(String(utf8)) {}
-	Variant(const StringName &value);
-	Variant(const NodePath &value);
-	Variant(const Callable &value);
-	Variant(const Array &value);
-	Variant(const Dictionary &value);
-	Variant(const PackedStringArray &value);
-	Variant(const Color &value);
-	Variant(const Vector2 &value);
-	Variant(const Rect2 &value);
+	Variant(bool p_value);
+	Variant(int64_t p_value);
+	Variant(int32_t p_value) : Variant(static_cast<int64_t>(p_value)) {}
+	Variant(uint32_t p_value) : Variant(static_cast<int64_t>(p_value)) {}
+	Variant(double p_value);
+	Variant(const String &p_value);
+	Variant(const char *p_utf8) : Variant(String(p_utf8)) {}
+	Variant(const StringName &p_value);
+	Variant(const NodePath &p_value);
+	Variant(const Callable &p_value);
+	Variant(const Array &p_value);
+	Variant(const Dictionary &p_value);
+	Variant(const PackedStringArray &p_value);
+	Variant(const Color &p_value);
+	Variant(const Vector2 &p_value);
+	Variant(const Rect2 &p_value);
 	// An object variant; null gives a variant holding a null object.
-	static Variant from_object(GDExtensionObjectPtr object);
+	static Variant from_object(GDExtensionObjectPtr p_object);
 	// A copy of an engine-owned variant.
-	static Variant copy_of(GDExtensionConstVariantPtr source);
+	static Variant copy_of(GDExtensionConstVariantPtr p_source);
 
 	GDExtensionVariantType type() const;
 	bool is_nil() const { return type() == GDEXTENSION_VARIANT_TYPE_NIL; }
@@ -52,13 +52,13 @@ public:
 	Vector2 as_vector2() const;
 	GDExtensionObjectPtr as_object() const;
 
-	GDExtensionVariantPtr ptr() { return opaque_; }
-	GDExtensionConstVariantPtr ptr() const { return opaque_; }
+	GDExtensionVariantPtr ptr() { return opaque; }
+	GDExtensionConstVariantPtr ptr() const { return opaque; }
 	// Hands the storage to a caller that takes ownership (leaves this variant nil).
-	void move_into_uninitialized(GDExtensionUninitializedVariantPtr dest);
+	void move_into_uninitialized(GDExtensionUninitializedVariantPtr p_dest);
 
 private:
-	alignas(8) unsigned char opaque_[24] = {};
+	alignas(8) unsigned char opaque[24] = {};
 };
 
 static_assert(sizeof(Variant) == 24);

@@ -9,16 +9,16 @@ namespace corvane {
 class TerminalTabs : public godot::Instance {
 public:
 	static constexpr const char *CLASS_NAME = "TerminalTabs";
-	explicit TerminalTabs(GDExtensionObjectPtr owner) : godot::Instance(owner) {}
+	explicit TerminalTabs(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
 	void _ready() {}
-	void _notification(int32_t /*what*/) {}
+	void notification(int32_t /*what*/) {}
 };
 
 class TerminalPanel : public godot::Instance {
 public:
 	static constexpr const char *CLASS_NAME = "TerminalPanel";
-	explicit TerminalPanel(GDExtensionObjectPtr owner) : godot::Instance(owner) {}
+	explicit TerminalPanel(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
 	// The plug-in has nothing to do when it becomes ready.
 	void _ready() {}
@@ -27,7 +27,7 @@ public:
 class CorvaneExportPlugin : public godot::Instance {
 public:
 	static constexpr const char *CLASS_NAME = "CorvaneExportPlugin";
-	explicit CorvaneExportPlugin(GDExtensionObjectPtr owner) : godot::Instance(owner) {}
+	explicit CorvaneExportPlugin(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
 	// The export filter has nothing to do when it becomes ready.
 	void _ready() {}

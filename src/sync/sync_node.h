@@ -8,10 +8,10 @@ namespace corvane {
 class SyncNode : public godot::Instance {
 public:
 	static constexpr const char *CLASS_NAME = "SyncNode";
-	explicit SyncNode(GDExtensionObjectPtr owner) : godot::Instance(owner) {}
+	explicit SyncNode(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
-	void _ready() {}
-	void _process(double /*delta*/) {}
+	void ready() {}
+	void process(double /*delta*/) {}
 };
 
 } // namespace corvane

@@ -43,21 +43,21 @@ struct LinearRgb {
 
 // Converts an engine colour channel to a byte: clamped to 0..1, times 255,
 // rounded half away from zero. NaN gives 0.
-uint8_t color_channel_to_byte(float channel);
+uint8_t color_channel_to_byte(float p_channel);
 
 // sRGB transfer function, byte to linear light.
-float srgb_byte_to_linear(uint8_t channel);
+float srgb_byte_to_linear(uint8_t p_channel);
 
-LinearRgb srgb_to_linear(Rgb8 color);
-Oklab linear_srgb_to_oklab(LinearRgb color);
-LinearRgb oklab_to_linear_srgb(Oklab color);
+LinearRgb srgb_to_linear(Rgb8 p_color);
+Oklab linear_srgb_to_oklab(LinearRgb p_color);
+LinearRgb oklab_to_linear_srgb(Oklab p_color);
 
-Oklab srgb_to_oklab(Rgb8 color);
+Oklab srgb_to_oklab(Rgb8 p_color);
 // None when a linear channel lies below -0.001 or above 1.001 (out of gamut).
-std::optional<Rgb8> oklab_to_srgb(Oklab color);
+std::optional<Rgb8> oklab_to_srgb(Oklab p_color);
 
-Oklch oklab_to_oklch(Oklab color);
-Oklab oklch_to_oklab(Oklch color);
+Oklch oklab_to_oklch(Oklab p_color);
+Oklab oklch_to_oklab(Oklch p_color);
 
 struct FittedColor {
 	Rgb8 color;
@@ -67,18 +67,18 @@ struct FittedColor {
 // The colour of the given lightness and hue, with the chroma reduced by 0.8 per
 // try (twelve tries) until it lies in gamut; then grey of that lightness, then
 // black. Lightness and hue never change.
-FittedColor oklch_to_srgb(float lightness, float chroma, float hue);
+FittedColor oklch_to_srgb(float p_lightness, float p_chroma, float p_hue);
 
 // WCAG 2 contrast ratio, 1 to 21.
-float contrast_ratio(Rgb8 first, Rgb8 second);
+float contrast_ratio(Rgb8 p_first, Rgb8 p_second);
 
 // The lightness candidates of the search: min(0.05 + 0.0125 k, 0.95), k = 0..72.
-inline constexpr int lightness_candidate_count = 73;
-float candidate_lightness(int k);
+inline constexpr int LIGHTNESS_CANDIDATE_COUNT = 73;
+float candidate_lightness(int p_k);
 
 // Index of the winning ratio: among ratios of at least 3.0 the one closest to
 // `target`, else the highest; on ties the earlier. None for an empty list.
-std::optional<size_t> choose_by_contrast(std::span<const float> ratios, float target);
+std::optional<size_t> choose_by_contrast(std::span<const float> p_ratios, float p_target);
 
 struct LightnessRange {
 	float lo = 0.05f;
@@ -94,11 +94,11 @@ struct SearchResult {
 // chroma and hue whose contrast against `background` best meets `target`.
 // None only when no candidate lies within the range.
 std::optional<SearchResult> search_lightness(
-		float chroma, float hue, float target, Rgb8 background, LightnessRange range);
+		float p_chroma, float p_hue, float p_target, Rgb8 p_background, LightnessRange p_range);
 
 // Hues in degrees of red, green, yellow, blue, magenta and cyan.
 using HueTable = std::array<float, 6>;
-inline constexpr HueTable builtin_hues = { 29.2f, 142.5f, 110.0f, 264.1f, 328.4f, 194.8f };
+inline constexpr HueTable BUILTIN_HUES = { 29.2f, 142.5f, 110.0f, 264.1f, 328.4f, 194.8f };
 
 enum HueSlot : size_t {
 	HUE_RED = 0,
@@ -111,8 +111,8 @@ struct ColorPair {
 	Rgb8 foreground;
 };
 
-inline constexpr ColorPair builtin_dark_pair = { { 22, 24, 29 }, { 216, 218, 222 } };
-inline constexpr ColorPair builtin_light_pair = { { 250, 250, 248 }, { 32, 34, 38 } };
+inline constexpr ColorPair BUILTIN_DARK_PAIR = { { 22, 24, 29 }, { 216, 218, 222 } };
+inline constexpr ColorPair BUILTIN_LIGHT_PAIR = { { 250, 250, 248 }, { 32, 34, 38 } };
 
 struct ColorScheme {
 	uint32_t dark = 0; // 1 when the background's OKLab lightness is below 0.5.
@@ -133,18 +133,18 @@ enum ColorSchemeMode : int32_t {
 
 // The full scheme for a background and foreground: the computed ANSI colours,
 // the fixed greys, the 6x6x6 cube, the grey ramp and the cursor.
-ColorScheme build_palette(Rgb8 background, Rgb8 foreground, std::optional<Rgb8> accent, const HueTable &hues);
+ColorScheme build_palette(Rgb8 p_background, Rgb8 p_foreground, std::optional<Rgb8> p_accent, const HueTable &p_hues);
 
 // Names of the editor theme colours (theme type "Editor") the scheme reads.
-inline constexpr std::string_view theme_base_color = "base_color";
-inline constexpr std::string_view theme_font_color = "font_color";
-inline constexpr std::string_view theme_accent_color = "accent_color";
-inline constexpr std::string_view theme_error_color = "error_color";
-inline constexpr std::string_view theme_success_color = "success_color";
-inline constexpr std::string_view theme_warning_color = "warning_color";
+inline constexpr std::string_view THEME_BASE_COLOR = "base_color";
+inline constexpr std::string_view THEME_FONT_COLOR = "font_color";
+inline constexpr std::string_view THEME_ACCENT_COLOR = "accent_color";
+inline constexpr std::string_view THEME_ERROR_COLOR = "error_color";
+inline constexpr std::string_view THEME_SUCCESS_COLOR = "success_color";
+inline constexpr std::string_view THEME_WARNING_COLOR = "warning_color";
 
 // Reads one editor theme colour by name; none when the theme lacks it.
-using ThemeColorReader = std::function<std::optional<Rgb8>(std::string_view name)>;
+using ThemeColorReader = std::function<std::optional<Rgb8>(std::string_view p_name)>;
 
 // What build_color_scheme asks of the engine, each called only when needed:
 // - `editor_theme` only when following the editor; it returns an empty reader
@@ -161,6 +161,6 @@ struct SchemeEnvironment {
 	std::function<bool()> is_dark_mode;
 };
 
-ColorScheme build_color_scheme(bool follow_editor, int32_t mode, const SchemeEnvironment &environment);
+ColorScheme build_color_scheme(bool p_follow_editor, int32_t p_mode, const SchemeEnvironment &p_environment);
 
 } // namespace corvane

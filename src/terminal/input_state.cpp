@@ -43,7 +43,7 @@ VtResult<SelectionRequestHandle> make_press_request(const InputObjectFactory &p_
 } // namespace
 
 const InputObjectFactory &InputObjectFactory::library() {
-	static const InputObjectFactory factory{
+	static const InputObjectFactory FACTORY{
 		ghostty_key_event_new,
 		ghostty_key_event_free,
 		ghostty_key_encoder_new,
@@ -58,7 +58,7 @@ const InputObjectFactory &InputObjectFactory::library() {
 		ghostty_selection_gesture_event_free,
 		ghostty_selection_gesture_event_set,
 	};
-	return factory;
+	return FACTORY;
 }
 
 ClockReading read_press_clock() {

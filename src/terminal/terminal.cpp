@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-Terminal::Terminal(GDExtensionObjectPtr owner) : godot::Instance(owner) {}
+Terminal::Terminal(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
 Terminal::~Terminal() = default;
 
@@ -19,14 +19,14 @@ void Terminal::on_editor_settings_changed() {
 	}
 }
 
-void Terminal::_ready() {}
+void Terminal::ready() {}
 
-void Terminal::_process(double /*delta*/) {}
+void Terminal::process(double /*delta*/) {}
 
-void Terminal::_draw() {}
+void Terminal::draw() {}
 
-void Terminal::_gui_input(GDExtensionConstTypePtr /*event*/) {}
+void Terminal::gui_input(GDExtensionConstTypePtr /*event*/) {}
 
-void Terminal::_notification(int32_t /*what*/) {}
+void Terminal::notification(int32_t /*what*/) {}
 
 } // namespace corvane

@@ -16,17 +16,17 @@ public:
 	static constexpr const char *CLASS_NAME = "Terminal";
 
 	// The constructor the engine's create callback runs (`init`).
-	explicit Terminal(GDExtensionObjectPtr owner);
+	explicit Terminal(GDExtensionObjectPtr p_owner);
 	~Terminal() override;
 
 	bool is_exited() const;
 	void on_editor_settings_changed();
 
-	void _ready();
-	void _process(double delta);
-	void _draw();
-	void _gui_input(GDExtensionConstTypePtr event);
-	void _notification(int32_t what);
+	void ready();
+	void process(double p_delta);
+	void draw();
+	void gui_input(GDExtensionConstTypePtr p_event);
+	void notification(int32_t p_what);
 
 	// Properties; the setters only store.
 	godot::String shell;

@@ -21,35 +21,35 @@ constexpr uint32_t FLAGS_NORMAL = GDEXTENSION_METHOD_FLAG_NORMAL;
 constexpr uint32_t FLAGS_CONST = GDEXTENSION_METHOD_FLAG_NORMAL | GDEXTENSION_METHOD_FLAG_CONST;
 constexpr uint32_t PROPERTY_HINT_ENUM = 2;
 
-Terminal &self(Instance &instance) {
-	return static_cast<Terminal &>(instance);
+Terminal &self(Instance &p_instance) {
+	return static_cast<Terminal &>(p_instance);
 }
 
 // The engine-side value of a field, and back.
-Value to_value(int32_t v) {
-	return static_cast<int64_t>(v);
+Value to_value(int32_t p_v) {
+	return static_cast<int64_t>(p_v);
 }
-Value to_value(uint32_t v) {
-	return static_cast<int64_t>(v);
+Value to_value(uint32_t p_v) {
+	return static_cast<int64_t>(p_v);
 }
-Value to_value(bool v) {
-	return v;
+Value to_value(bool p_v) {
+	return p_v;
 }
-Value to_value(const godot::String &v) {
-	return v;
+Value to_value(const godot::String &p_v) {
+	return p_v;
 }
 
-void from_value(const Value &v, int32_t *field) {
-	*field = static_cast<int32_t>(std::get<int64_t>(v));
+void from_value(const Value &p_v, int32_t *p_field) {
+	*p_field = static_cast<int32_t>(std::get<int64_t>(p_v));
 }
-void from_value(const Value &v, uint32_t *field) {
-	*field = static_cast<uint32_t>(std::get<int64_t>(v));
+void from_value(const Value &p_v, uint32_t *p_field) {
+	*p_field = static_cast<uint32_t>(std::get<int64_t>(p_v));
 }
-void from_value(const Value &v, bool *field) {
-	*field = std::get<bool>(v);
+void from_value(const Value &p_v, bool *p_field) {
+	*p_field = std::get<bool>(p_v);
 }
-void from_value(const Value &v, godot::String *field) {
-	*field = std::get<godot::String>(v);
+void from_value(const Value &p_v, godot::String *p_field) {
+	*p_field = std::get<godot::String>(p_v);
 }
 
 template <typename T>
@@ -76,20 +76,22 @@ constexpr GDExtensionClassMethodArgumentMetadata metadata_of() {
 
 // A plain property: the getter reads the field, the setter stores its converted argument.
 template <auto FIELD>
-PropertyDef plain_property(
-		const char *name, const char *getter, const char *setter, uint32_t hint = 0, const char *hint_string = "") {
+PropertyDef plain_property(const char *p_name, const char *p_getter, const char *p_setter, uint32_t p_hint = 0,
+		const char *p_hint_string = "") {
 	using T = std::remove_cvref_t<decltype(std::declval<Terminal>().*FIELD)>;
-	const ArgInfo info{ variant_type_of<T>(), metadata_of<T>(), name, hint, hint_string };
-	ArgInfo value{ variant_type_of<T>(), metadata_of<T>(), name };
+	const ArgInfo info{ variant_type_of<T>(), metadata_of<T>(), p_name, p_hint, p_hint_string };
+	ArgInfo value{ variant_type_of<T>(), metadata_of<T>(), p_name };
 	ArgInfo result = value;
 	result.name = "";
 	return PropertyDef{
 		info,
-		MethodDef{ getter, FLAGS_CONST, {}, result,
-				[](Instance &instance, std::span<Value>) { return CallOutcome::ok(to_value(self(instance).*FIELD)); } },
-		MethodDef{ setter, FLAGS_NORMAL, { value }, std::nullopt,
-				[](Instance &instance, std::span<Value> args) {
-					from_value(args[0], &(self(instance).*FIELD));
+		MethodDef{ p_getter, FLAGS_CONST, {}, result,
+				[](Instance &p_instance, std::span<Value>) {
+					return CallOutcome::ok(to_value(self(p_instance).*FIELD));
+				} },
+		MethodDef{ p_setter, FLAGS_NORMAL, { value }, std::nullopt,
+				[](Instance &p_instance, std::span<Value> p_args) {
+					from_value(p_args[0], &(self(p_instance).*FIELD));
 					return CallOutcome::ok();
 				} },
 	};
@@ -99,19 +101,19 @@ ClassDef make_terminal_class() {
 	ClassDef cls{};
 	cls.name = Terminal::CLASS_NAME;
 	cls.base = "Control";
-	cls.level = godot::Level::Scene;
+	cls.level = godot::Level::SCENE;
 	cls.exposed = true;
 	cls.editor_plugin = false;
 	cls.reference_counted = false;
-	cls.construct = [](GDExtensionObjectPtr owner) -> Instance * { return new Terminal(owner); };
-	cls.notification = [](Instance &instance, int32_t what) { self(instance)._notification(what); };
+	cls.construct = [](GDExtensionObjectPtr p_owner) -> Instance * { return new Terminal(p_owner); };
+	cls.notification = [](Instance &p_instance, int32_t p_what) { self(p_instance).notification(p_what); };
 
 	cls.methods = {
 		MethodDef{ "is_exited", FLAGS_CONST, {}, ArgInfo{ GDEXTENSION_VARIANT_TYPE_BOOL },
-				[](Instance &instance, std::span<Value>) { return CallOutcome::ok(self(instance).is_exited()); } },
+				[](Instance &p_instance, std::span<Value>) { return CallOutcome::ok(self(p_instance).is_exited()); } },
 		MethodDef{ "on_editor_settings_changed", FLAGS_NORMAL, {}, std::nullopt,
-				[](Instance &instance, std::span<Value>) {
-					self(instance).on_editor_settings_changed();
+				[](Instance &p_instance, std::span<Value>) {
+					self(p_instance).on_editor_settings_changed();
 					return CallOutcome::ok();
 				} },
 	};
@@ -135,22 +137,22 @@ ClassDef make_terminal_class() {
 	};
 	cls.virtuals = {
 		{ "_draw", 3218959716,
-				[](GDExtensionClassInstancePtr p, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
-					godot::run_virtual<Terminal>(p, "draw", [](Terminal &t) { t._draw(); });
+				[](GDExtensionClassInstancePtr p_p, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
+					godot::run_virtual<Terminal>(p_p, "draw", [](Terminal &p_t) { p_t.draw(); });
 				} },
 		{ "_ready", 3218959716,
-				[](GDExtensionClassInstancePtr p, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
-					godot::run_virtual<Terminal>(p, "ready", [](Terminal &t) { t._ready(); });
+				[](GDExtensionClassInstancePtr p_p, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
+					godot::run_virtual<Terminal>(p_p, "ready", [](Terminal &p_t) { p_t.ready(); });
 				} },
 		{ "_process", 373806689,
-				[](GDExtensionClassInstancePtr p, const GDExtensionConstTypePtr *args, GDExtensionTypePtr) {
-					const double delta = *static_cast<const double *>(args[0]);
-					godot::run_virtual<Terminal>(p, "process", [delta](Terminal &t) { t._process(delta); });
+				[](GDExtensionClassInstancePtr p_p, const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr) {
+					const double delta = *static_cast<const double *>(p_args[0]);
+					godot::run_virtual<Terminal>(p_p, "process", [delta](Terminal &p_t) { p_t.process(delta); });
 				} },
 		{ "_gui_input", 3754044979,
-				[](GDExtensionClassInstancePtr p, const GDExtensionConstTypePtr *args, GDExtensionTypePtr) {
-					const GDExtensionConstTypePtr event = args[0];
-					godot::run_virtual<Terminal>(p, "gui_input", [event](Terminal &t) { t._gui_input(event); });
+				[](GDExtensionClassInstancePtr p_p, const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr) {
+					const GDExtensionConstTypePtr event = p_args[0];
+					godot::run_virtual<Terminal>(p_p, "gui_input", [event](Terminal &p_t) { p_t.gui_input(event); });
 				} },
 	};
 	return cls;
@@ -159,8 +161,8 @@ ClassDef make_terminal_class() {
 } // namespace
 
 const ClassDef &terminal_class() {
-	static const ClassDef cls = make_terminal_class();
-	return cls;
+	static const ClassDef CLS = make_terminal_class();
+	return CLS;
 }
 
 } // namespace corvane

@@ -12,6 +12,8 @@
  */
 #ifndef CORVANE_VT_GHOSTTY_VT_H
 #define CORVANE_VT_GHOSTTY_VT_H
+/* The library's own names, kept as it spells them. */
+/* NOLINTBEGIN(readability-identifier-naming) */
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -685,4 +687,5 @@ void ghostty_formatter_free(GhosttyFormatter formatter);
 }
 #endif
 
+/* NOLINTEND(readability-identifier-naming) */
 #endif /* CORVANE_VT_GHOSTTY_VT_H */

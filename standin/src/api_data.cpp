@@ -20,93 +20,100 @@ struct Index {
 	std::vector<ApiSingleton> singletons;
 
 	Index() {
-		for (const ApiClass &c : kApiClasses)
+		for (const ApiClass &c : kApiClasses) {
 			classes.emplace(c.name, &c);
-		for (const ApiMethod &m : kApiMethods)
+		}
+		for (const ApiMethod &m : kApiMethods) {
 			methods.emplace(std::make_pair(std::string(m.cls), std::string(m.name)), &m);
-		for (const ApiSignal &s : kApiSignals)
+		}
+		for (const ApiSignal &s : kApiSignals) {
 			signals.emplace(std::make_pair(std::string(s.cls), std::string(s.name)), &s);
+		}
 		singletons.assign(std::begin(kApiSingletons), std::end(kApiSingletons));
 	}
 };
 
 const Index &index() {
-	static const Index idx;
-	return idx;
+	static const Index IDX;
+	return IDX;
 }
 
-std::vector<std::string> split(std::string_view s, char sep) {
+std::vector<std::string> split(std::string_view p_s, char p_sep) {
 	std::vector<std::string> out;
-	if (s.empty())
+	if (p_s.empty()) {
 		return out;
+	}
 	size_t start = 0;
 	while (true) {
-		size_t p = s.find(sep, start);
-		out.emplace_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-		if (p == std::string_view::npos)
+		size_t p = p_s.find(p_sep, start);
+		out.emplace_back(p_s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+		if (p == std::string_view::npos) {
 			break;
+		}
 		start = p + 1;
 	}
 	return out;
 }
 
 const std::unordered_map<std::string, VariantType> &builtin_names() {
-	static const std::unordered_map<std::string, VariantType> m = [] {
+	static const std::unordered_map<std::string, VariantType> M = [] {
 		std::unordered_map<std::string, VariantType> r;
-		for (uint32_t i = 1; i < static_cast<uint32_t>(VariantType::Max); ++i)
+		for (uint32_t i = 1; i < static_cast<uint32_t>(VariantType::MAX); ++i) {
 			r.emplace(variant_type_name(static_cast<VariantType>(i)), static_cast<VariantType>(i));
+		}
 		return r;
 	}();
-	return m;
+	return M;
 }
 
 } // namespace
 
-TypeRef parse_type(std::string_view text, std::string_view meta) {
+TypeRef parse_type(std::string_view p_text, std::string_view p_meta) {
 	TypeRef t;
-	t.text = std::string(text);
-	t.meta = std::string(meta);
-	if (text.empty()) {
+	t.text = std::string(p_text);
+	t.meta = std::string(p_meta);
+	if (p_text.empty()) {
 		t.is_void = true;
 		return t;
 	}
-	if (text == "Variant") {
+	if (p_text == "Variant") {
 		t.is_variant = true;
 		return t;
 	}
-	if (text.starts_with("enum::") || text.starts_with("bitfield::")) {
-		t.vt = VariantType::Int;
+	if (p_text.starts_with("enum::") || p_text.starts_with("bitfield::")) {
+		t.vt = VariantType::INT;
 		return t;
 	}
-	if (text.starts_with("typedarray::")) {
-		t.vt = VariantType::Array;
+	if (p_text.starts_with("typedarray::")) {
+		t.vt = VariantType::ARRAY;
 		return t;
 	}
-	if (text.starts_with("typeddictionary::")) {
-		t.vt = VariantType::Dictionary;
+	if (p_text.starts_with("typeddictionary::")) {
+		t.vt = VariantType::DICTIONARY;
 		return t;
 	}
 	auto &b = builtin_names();
-	if (auto it = b.find(std::string(text)); it != b.end()) {
+	if (auto it = b.find(std::string(p_text)); it != b.end()) {
 		t.vt = it->second;
 		return t;
 	}
 	// Native pointers ("const void*") are not modelled; everything else names a class.
-	t.vt = VariantType::Object;
+	t.vt = VariantType::OBJECT;
 	t.is_object = true;
 	return t;
 }
 
-const ApiClass *api_class(std::string_view name) {
+const ApiClass *api_class(std::string_view p_name) {
 	auto &c = index().classes;
-	auto it = c.find(std::string(name));
+	auto it = c.find(std::string(p_name));
 	return it == c.end() ? nullptr : it->second;
 }
 
 std::vector<const ApiClass *> api_classes() {
 	std::vector<const ApiClass *> out;
-	for (const ApiClass &c : kApiClasses)
+	for (const ApiClass &c : kApiClasses) {
 		out.push_back(&c);
+	}
 	return out;
 }
 
@@ -114,71 +121,79 @@ const std::vector<ApiSingleton> &api_singletons() {
 	return index().singletons;
 }
 
-bool api_inherits(std::string_view cls, std::string_view ancestor) {
-	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits))
-		if (ancestor == c->name)
+bool api_inherits(std::string_view p_cls, std::string_view p_ancestor) {
+	for (const ApiClass *c = api_class(p_cls); c; c = api_class(c->inherits)) {
+		if (p_ancestor == c->name) {
 			return true;
+		}
+	}
 	return false;
 }
 
-const ApiMethod *api_method(std::string_view cls, std::string_view name) {
+const ApiMethod *api_method(std::string_view p_cls, std::string_view p_name) {
 	auto &m = index().methods;
-	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits)) {
-		auto it = m.find({ c->name, std::string(name) });
-		if (it != m.end())
+	for (const ApiClass *c = api_class(p_cls); c; c = api_class(c->inherits)) {
+		auto it = m.find({ c->name, std::string(p_name) });
+		if (it != m.end()) {
 			return it->second;
+		}
 	}
 	return nullptr;
 }
 
-bool api_hash_matches(const ApiMethod &m, int64_t hash) {
-	if (hash == static_cast<int64_t>(m.hash))
+bool api_hash_matches(const ApiMethod &p_m, int64_t p_hash) {
+	if (p_hash == static_cast<int64_t>(p_m.hash)) {
 		return true;
-	for (const std::string &h : split(m.compat_hashes, ','))
-		if (std::strtoll(h.c_str(), nullptr, 10) == hash)
+	}
+	for (const std::string &h : split(p_m.compat_hashes, ',')) {
+		if (std::strtoll(h.c_str(), nullptr, 10) == p_hash) {
 			return true;
+		}
+	}
 	return false;
 }
 
-Signature api_signature(const ApiMethod &m) {
+Signature api_signature(const ApiMethod &p_m) {
 	Signature s;
-	for (const std::string &a : split(m.args, ';')) {
+	for (const std::string &a : split(p_m.args, ';')) {
 		auto parts = split(a, '|');
 		parts.resize(4);
 		s.names.push_back(parts[0]);
 		s.args.push_back(parse_type(parts[1], parts[2]));
-		if (parts[3] == "\x01")
+		if (parts[3] == "\x01") {
 			s.defaults.emplace_back();
-		else
+		} else {
 			s.defaults.emplace_back(parts[3]);
+		}
 	}
-	auto r = split(m.ret, '|');
+	auto r = split(p_m.ret, '|');
 	s.ret = parse_type(r.empty() ? "" : r[0], r.size() > 1 ? r[1] : "");
-	s.is_const = m.flags & 1;
-	s.is_vararg = m.flags & 2;
-	s.is_static = m.flags & 4;
-	s.is_virtual = m.flags & 8;
+	s.is_const = p_m.flags & 1;
+	s.is_vararg = p_m.flags & 2;
+	s.is_static = p_m.flags & 4;
+	s.is_virtual = p_m.flags & 8;
 	return s;
 }
 
-const ApiMethod *api_virtual(std::string_view cls, std::string_view name) {
-	const ApiMethod *m = api_method(cls, name);
+const ApiMethod *api_virtual(std::string_view p_cls, std::string_view p_name) {
+	const ApiMethod *m = api_method(p_cls, p_name);
 	return m && (m->flags & 8) ? m : nullptr;
 }
 
-const ApiSignal *api_signal(std::string_view cls, std::string_view name) {
+const ApiSignal *api_signal(std::string_view p_cls, std::string_view p_name) {
 	auto &s = index().signals;
-	for (const ApiClass *c = api_class(cls); c; c = api_class(c->inherits)) {
-		auto it = s.find({ c->name, std::string(name) });
-		if (it != s.end())
+	for (const ApiClass *c = api_class(p_cls); c; c = api_class(c->inherits)) {
+		auto it = s.find({ c->name, std::string(p_name) });
+		if (it != s.end()) {
 			return it->second;
+		}
 	}
 	return nullptr;
 }
 
-std::vector<TypeRef> api_signal_args(const ApiSignal &s) {
+std::vector<TypeRef> api_signal_args(const ApiSignal &p_s) {
 	std::vector<TypeRef> out;
-	for (const std::string &a : split(s.args, ';')) {
+	for (const std::string &a : split(p_s.args, ';')) {
 		auto parts = split(a, '|');
 		parts.resize(3);
 		out.push_back(parse_type(parts[1], parts[2]));
@@ -186,24 +201,30 @@ std::vector<TypeRef> api_signal_args(const ApiSignal &s) {
 	return out;
 }
 
-std::optional<int> api_builtin_size(std::string_view type) {
-	for (const ApiBuiltinSize &s : kApiBuiltinSizes)
-		if (type == s.name)
+std::optional<int> api_builtin_size(std::string_view p_type) {
+	for (const ApiBuiltinSize &s : kApiBuiltinSizes) {
+		if (p_type == s.name) {
 			return s.size;
+		}
+	}
 	return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> api_constructor(std::string_view type, int index) {
-	for (const ApiConstructor &c : kApiConstructors)
-		if (type == c.type && c.index == index)
+std::optional<std::vector<std::string>> api_constructor(std::string_view p_type, int p_index) {
+	for (const ApiConstructor &c : kApiConstructors) {
+		if (p_type == c.type && c.index == p_index) {
 			return split(c.args, ';');
+		}
+	}
 	return std::nullopt;
 }
 
-const ApiBuiltinMethod *api_builtin_method(std::string_view type, std::string_view name) {
-	for (const ApiBuiltinMethod &m : kApiBuiltinMethods)
-		if (type == m.type && name == m.name)
+const ApiBuiltinMethod *api_builtin_method(std::string_view p_type, std::string_view p_name) {
+	for (const ApiBuiltinMethod &m : kApiBuiltinMethods) {
+		if (p_type == m.type && p_name == m.name) {
 			return &m;
+		}
+	}
 	return nullptr;
 }
 
@@ -211,46 +232,56 @@ const ApiBuiltinMethod *api_builtin_method(std::string_view type, std::string_vi
 
 namespace standin::rt {
 
-Value parse_default(const std::string &text, const TypeRef &t) {
-	if (text == "true")
+Value parse_default(const std::string &p_text, const TypeRef &p_t) {
+	if (p_text == "true") {
 		return Value(true);
-	if (text == "false")
+	}
+	if (p_text == "false") {
 		return Value(false);
-	if (text == "null")
-		return t.is_object ? Value(ObjectRef{}) : Value();
-	if (text == "[]")
+	}
+	if (p_text == "null") {
+		return p_t.is_object ? Value(ObjectRef{}) : Value();
+	}
+	if (p_text == "[]") {
 		return Value(Array{});
-	if (text == "{}")
+	}
+	if (p_text == "{}") {
 		return Value(Dictionary{});
-	if (text.size() >= 2 && text.back() == '"') {
-		bool name = text[0] == '&';
-		std::string inner = text.substr(name ? 2 : 1, text.size() - (name ? 3 : 2));
-		if (t.vt == VariantType::StringName || name)
+	}
+	if (p_text.size() >= 2 && p_text.back() == '"') {
+		bool name = p_text[0] == '&';
+		std::string inner = p_text.substr(name ? 2 : 1, p_text.size() - (name ? 3 : 2));
+		if (p_t.vt == VariantType::STRING_NAME || name) {
 			return Value(StringName{ inner });
+		}
 		return Value(inner);
 	}
 	char *end = nullptr;
-	if (t.vt == VariantType::Int) {
-		long long i = std::strtoll(text.c_str(), &end, 10);
-		if (end && *end == 0)
+	if (p_t.vt == VariantType::INT) {
+		long long i = std::strtoll(p_text.c_str(), &end, 10);
+		if (end && *end == 0) {
 			return Value(int64_t(i));
+		}
 	}
-	if (t.vt == VariantType::Float) {
-		double d = std::strtod(text.c_str(), &end);
-		if (end && *end == 0)
+	if (p_t.vt == VariantType::FLOAT) {
+		double d = std::strtod(p_text.c_str(), &end);
+		if (end && *end == 0) {
 			return Value(d);
+		}
 	}
-	if (t.vt == VariantType::Color && text.starts_with("Color(")) {
+	if (p_t.vt == VariantType::COLOR && p_text.starts_with("Color(")) {
 		Color c;
-		if (std::sscanf(text.c_str(), "Color(%f, %f, %f, %f)", &c.r, &c.g, &c.b, &c.a) == 4)
+		if (std::sscanf(p_text.c_str(), "Color(%f, %f, %f, %f)", &c.r, &c.g, &c.b, &c.a) == 4) {
 			return Value(c);
+		}
 	}
-	if (t.vt == VariantType::Vector2 && text.starts_with("Vector2(")) {
+	if (p_t.vt == VariantType::VECTOR2 && p_text.starts_with("Vector2(")) {
 		Vector2 v;
-		if (std::sscanf(text.c_str(), "Vector2(%f, %f)", &v.x, &v.y) == 2)
+		if (std::sscanf(p_text.c_str(), "Vector2(%f, %f)", &v.x, &v.y) == 2) {
 			return Value(v);
+		}
 	}
-	return default_value(t.vt);
+	return default_value(p_t.vt);
 }
 
 } // namespace standin::rt

@@ -60,12 +60,12 @@ struct ApiBuiltinMethod {
 struct TypeRef {
 	std::string text;
 	std::string meta;
-	VariantType vt = VariantType::Nil;
+	VariantType vt = VariantType::NIL;
 	bool is_variant = false; // "Variant": passed as a Variant
 	bool is_object = false; // a class: passed as an object pointer
 	bool is_void = false;
 };
-TypeRef parse_type(std::string_view text, std::string_view meta = {});
+TypeRef parse_type(std::string_view p_text, std::string_view p_meta = {});
 
 struct Signature {
 	std::vector<std::string> names;
@@ -75,23 +75,23 @@ struct Signature {
 	bool is_const = false, is_vararg = false, is_static = false, is_virtual = false;
 };
 
-const ApiClass *api_class(std::string_view name);
+const ApiClass *api_class(std::string_view p_name);
 std::vector<const ApiClass *> api_classes();
 const std::vector<ApiSingleton> &api_singletons();
-bool api_inherits(std::string_view cls, std::string_view ancestor); // cls itself counts
+bool api_inherits(std::string_view p_cls, std::string_view p_ancestor); // cls itself counts
 // The method as declared by cls or its nearest ancestor; nullptr when unknown.
-const ApiMethod *api_method(std::string_view cls, std::string_view name);
-bool api_hash_matches(const ApiMethod &m, int64_t hash);
-Signature api_signature(const ApiMethod &m);
+const ApiMethod *api_method(std::string_view p_cls, std::string_view p_name);
+bool api_hash_matches(const ApiMethod &p_m, int64_t p_hash);
+Signature api_signature(const ApiMethod &p_m);
 // A virtual method of cls or an ancestor (name with its leading underscore).
-const ApiMethod *api_virtual(std::string_view cls, std::string_view name);
-const ApiSignal *api_signal(std::string_view cls, std::string_view name); // also inherited
-std::vector<TypeRef> api_signal_args(const ApiSignal &s);
-std::optional<int> api_builtin_size(std::string_view type);
+const ApiMethod *api_virtual(std::string_view p_cls, std::string_view p_name);
+const ApiSignal *api_signal(std::string_view p_cls, std::string_view p_name); // also inherited
+std::vector<TypeRef> api_signal_args(const ApiSignal &p_s);
+std::optional<int> api_builtin_size(std::string_view p_type);
 // Argument types of a builtin constructor; nullopt when the index does not exist.
-std::optional<std::vector<std::string>> api_constructor(std::string_view type, int index);
+std::optional<std::vector<std::string>> api_constructor(std::string_view p_type, int p_index);
 // A default value as the data writes it ("true", "-1.0", "&\"\"", "null") for a parameter of type t.
-Value parse_default(const std::string &text, const TypeRef &t);
-const ApiBuiltinMethod *api_builtin_method(std::string_view type, std::string_view name);
+Value parse_default(const std::string &p_text, const TypeRef &p_t);
+const ApiBuiltinMethod *api_builtin_method(std::string_view p_type, std::string_view p_name);
 
 } // namespace standin::rt

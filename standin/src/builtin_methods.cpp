@@ -23,147 +23,166 @@ struct Entry {
 	Fn fn;
 };
 
-void put_int(void *r, int64_t v) {
-	std::memcpy(r, &v, sizeof v);
+void put_int(void *p_r, int64_t p_v) {
+	std::memcpy(p_r, &p_v, sizeof p_v);
 }
-void put_bool(void *r, bool v) {
-	*static_cast<uint8_t *>(r) = v ? 1 : 0;
+void put_bool(void *p_r, bool p_v) {
+	*static_cast<uint8_t *>(p_r) = p_v ? 1 : 0;
 }
-int64_t get_int(const void *p) {
+int64_t get_int(const void *p_p) {
 	int64_t v;
-	std::memcpy(&v, p, sizeof v);
+	std::memcpy(&v, p_p, sizeof v);
 	return v;
 }
 
-ArrayData *array(void *p) {
-	ArrayData *&a = *static_cast<ArrayData **>(p);
-	if (!a)
+ArrayData *array(void *p_p) {
+	ArrayData *&a = *static_cast<ArrayData **>(p_p);
+	if (!a) {
 		a = new ArrayData();
+	}
 	return a;
 }
-DictData *dict(void *p) {
-	DictData *&d = *static_cast<DictData **>(p);
-	if (!d)
+DictData *dict(void *p_p) {
+	DictData *&d = *static_cast<DictData **>(p_p);
+	if (!d) {
 		d = new DictData();
+	}
 	return d;
 }
 
-const Entry kEntries[] = {
-	{ VT::String, "length",
-			[](void *b, const void *const *, void *r, int) { put_int(r, int64_t(string_text(b).size())); } },
-	{ VT::String, "is_empty", [](void *b, const void *const *, void *r, int) { put_bool(r, string_text(b).empty()); } },
+const Entry K_ENTRIES[] = {
+	{ VT::STRING, "length",
+			[](void *p_b, const void *const *, void *p_r, int) { put_int(p_r, int64_t(string_text(p_b).size())); } },
+	{ VT::STRING, "is_empty",
+			[](void *p_b, const void *const *, void *p_r, int) { put_bool(p_r, string_text(p_b).empty()); } },
 
-	{ VT::Array, "size",
-			[](void *b, const void *const *, void *r, int) { put_int(r, int64_t(array(b)->items.size())); } },
-	{ VT::Array, "is_empty", [](void *b, const void *const *, void *r, int) { put_bool(r, array(b)->items.empty()); } },
-	{ VT::Array, "clear", [](void *b, const void *const *, void *, int) { array(b)->items.clear(); } },
-	{ VT::Array, "append",
-			[](void *b, const void *const *a, void *, int) {
-				array(b)->items.push_back(*static_cast<const VariantSlot *>(a[0]));
+	{ VT::ARRAY, "size",
+			[](void *p_b, const void *const *, void *p_r, int) { put_int(p_r, int64_t(array(p_b)->items.size())); } },
+	{ VT::ARRAY, "is_empty",
+			[](void *p_b, const void *const *, void *p_r, int) { put_bool(p_r, array(p_b)->items.empty()); } },
+	{ VT::ARRAY, "clear", [](void *p_b, const void *const *, void *, int) { array(p_b)->items.clear(); } },
+	{ VT::ARRAY, "append",
+			[](void *p_b, const void *const *p_a, void *, int) {
+				array(p_b)->items.push_back(*static_cast<const VariantSlot *>(p_a[0]));
 			} },
-	{ VT::Array, "push_back",
-			[](void *b, const void *const *a, void *, int) {
-				array(b)->items.push_back(*static_cast<const VariantSlot *>(a[0]));
+	{ VT::ARRAY, "push_back",
+			[](void *p_b, const void *const *p_a, void *, int) {
+				array(p_b)->items.push_back(*static_cast<const VariantSlot *>(p_a[0]));
 			} },
-	{ VT::Array, "resize",
-			[](void *b, const void *const *a, void *r, int) {
-				int64_t n = get_int(a[0]);
-				if (n >= 0)
-					array(b)->items.resize(size_t(n));
-				put_int(r, n >= 0 ? 0 : 31); // OK or ERR_INVALID_PARAMETER
+	{ VT::ARRAY, "resize",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				int64_t n = get_int(p_a[0]);
+				if (n >= 0) {
+					array(p_b)->items.resize(size_t(n));
+				}
+				put_int(p_r, n >= 0 ? 0 : 31); // OK or ERR_INVALID_PARAMETER
 			} },
 
-	{ VT::Dictionary, "size",
-			[](void *b, const void *const *, void *r, int) { put_int(r, int64_t(dict(b)->items.size())); } },
-	{ VT::Dictionary, "is_empty",
-			[](void *b, const void *const *, void *r, int) { put_bool(r, dict(b)->items.empty()); } },
-	{ VT::Dictionary, "clear", [](void *b, const void *const *, void *, int) { dict(b)->items.clear(); } },
-	{ VT::Dictionary, "has",
-			[](void *b, const void *const *a, void *r, int) {
-				put_bool(r, dict(b)->find(*static_cast<const VariantSlot *>(a[0])) != nullptr);
+	{ VT::DICTIONARY, "size",
+			[](void *p_b, const void *const *, void *p_r, int) { put_int(p_r, int64_t(dict(p_b)->items.size())); } },
+	{ VT::DICTIONARY, "is_empty",
+			[](void *p_b, const void *const *, void *p_r, int) { put_bool(p_r, dict(p_b)->items.empty()); } },
+	{ VT::DICTIONARY, "clear", [](void *p_b, const void *const *, void *, int) { dict(p_b)->items.clear(); } },
+	{ VT::DICTIONARY, "has",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				put_bool(p_r, dict(p_b)->find(*static_cast<const VariantSlot *>(p_a[0])) != nullptr);
 			} },
-	{ VT::Dictionary, "keys",
-			[](void *b, const void *const *, void *r, int) {
+	{ VT::DICTIONARY, "keys",
+			[](void *p_b, const void *const *, void *p_r, int) {
 				auto *keys = new ArrayData();
-				for (auto &kv : dict(b)->items)
+				for (auto &kv : dict(p_b)->items) {
 					keys->items.push_back(kv.first);
-				type_destroy(VT::Array, r);
-				*static_cast<ArrayData **>(r) = keys;
+				}
+				type_destroy(VT::ARRAY, p_r);
+				*static_cast<ArrayData **>(p_r) = keys;
 			} },
 
-	{ VT::PackedStringArray, "size",
-			[](void *b, const void *const *, void *r, int) { put_int(r, int64_t(packed_vec<StringCell>(b).size())); } },
-	{ VT::PackedStringArray, "is_empty",
-			[](void *b, const void *const *, void *r, int) { put_bool(r, packed_vec<StringCell>(b).empty()); } },
-	{ VT::PackedStringArray, "clear",
-			[](void *b, const void *const *, void *, int) { packed_vec<StringCell>(b).clear(); } },
-	{ VT::PackedStringArray, "append",
-			[](void *b, const void *const *a, void *r, int) {
-				auto &v = packed_vec<StringCell>(b);
+	{ VT::PACKED_STRING_ARRAY, "size",
+			[](void *p_b, const void *const *, void *p_r, int) {
+				put_int(p_r, int64_t(packed_vec<StringCell>(p_b).size()));
+			} },
+	{ VT::PACKED_STRING_ARRAY, "is_empty",
+			[](void *p_b, const void *const *, void *p_r, int) {
+				put_bool(p_r, packed_vec<StringCell>(p_b).empty());
+			} },
+	{ VT::PACKED_STRING_ARRAY, "clear",
+			[](void *p_b, const void *const *, void *, int) { packed_vec<StringCell>(p_b).clear(); } },
+	{ VT::PACKED_STRING_ARRAY, "append",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				auto &v = packed_vec<StringCell>(p_b);
 				v.emplace_back();
-				string_copy(&v.back().p, a[0]);
-				put_bool(r, false); // "true if an error occurred"
+				string_copy(&v.back().p, p_a[0]);
+				put_bool(p_r, false); // "true if an error occurred"
 			} },
-	{ VT::PackedStringArray, "push_back",
-			[](void *b, const void *const *a, void *r, int) {
-				auto &v = packed_vec<StringCell>(b);
+	{ VT::PACKED_STRING_ARRAY, "push_back",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				auto &v = packed_vec<StringCell>(p_b);
 				v.emplace_back();
-				string_copy(&v.back().p, a[0]);
-				put_bool(r, false);
+				string_copy(&v.back().p, p_a[0]);
+				put_bool(p_r, false);
 			} },
-	{ VT::PackedStringArray, "resize",
-			[](void *b, const void *const *a, void *r, int) {
-				int64_t n = get_int(a[0]);
-				if (n >= 0)
-					packed_vec<StringCell>(b).resize(size_t(n));
-				put_int(r, n >= 0 ? 0 : 31);
-			} },
-
-	{ VT::PackedByteArray, "size",
-			[](void *b, const void *const *, void *r, int) { put_int(r, int64_t(packed_vec<uint8_t>(b).size())); } },
-	{ VT::PackedByteArray, "is_empty",
-			[](void *b, const void *const *, void *r, int) { put_bool(r, packed_vec<uint8_t>(b).empty()); } },
-	{ VT::PackedByteArray, "clear", [](void *b, const void *const *, void *, int) { packed_vec<uint8_t>(b).clear(); } },
-	{ VT::PackedByteArray, "resize",
-			[](void *b, const void *const *a, void *r, int) {
-				int64_t n = get_int(a[0]);
-				if (n >= 0)
-					packed_vec<uint8_t>(b).resize(size_t(n));
-				put_int(r, n >= 0 ? 0 : 31);
+	{ VT::PACKED_STRING_ARRAY, "resize",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				int64_t n = get_int(p_a[0]);
+				if (n >= 0) {
+					packed_vec<StringCell>(p_b).resize(size_t(n));
+				}
+				put_int(p_r, n >= 0 ? 0 : 31);
 			} },
 
-	{ VT::Callable, "is_valid",
-			[](void *b, const void *const *, void *r, int) {
-				const Callable c{ *static_cast<const std::shared_ptr<CallableData> *>(b) };
+	{ VT::PACKED_BYTE_ARRAY, "size",
+			[](void *p_b, const void *const *, void *p_r, int) {
+				put_int(p_r, int64_t(packed_vec<uint8_t>(p_b).size()));
+			} },
+	{ VT::PACKED_BYTE_ARRAY, "is_empty",
+			[](void *p_b, const void *const *, void *p_r, int) { put_bool(p_r, packed_vec<uint8_t>(p_b).empty()); } },
+	{ VT::PACKED_BYTE_ARRAY, "clear",
+			[](void *p_b, const void *const *, void *, int) { packed_vec<uint8_t>(p_b).clear(); } },
+	{ VT::PACKED_BYTE_ARRAY, "resize",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				int64_t n = get_int(p_a[0]);
+				if (n >= 0) {
+					packed_vec<uint8_t>(p_b).resize(size_t(n));
+				}
+				put_int(p_r, n >= 0 ? 0 : 31);
+			} },
+
+	{ VT::CALLABLE, "is_valid",
+			[](void *p_b, const void *const *, void *p_r, int) {
+				const Callable c{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) };
 				const CallableData *d = c.data.get();
-				while (d && d->kind == CallableData::Kind::Bound)
+				while (d && d->kind == CallableData::Kind::BOUND) {
 					d = d->inner.get();
+				}
 				bool valid = d &&
-						(d->kind == CallableData::Kind::Custom ?
+						(d->kind == CallableData::Kind::CUSTOM ?
 										(!d->custom.is_valid_func ||
 												d->custom.is_valid_func(d->custom.callable_userdata)) :
 										current_engine()->get(d->object) != nullptr);
-				put_bool(r, valid);
+				put_bool(p_r, valid);
 			} },
-	{ VT::Callable, "get_object_id",
-			[](void *b, const void *const *, void *r, int) {
-				put_int(r, int64_t(Callable{ *static_cast<const std::shared_ptr<CallableData> *>(b) }.object()));
+	{ VT::CALLABLE, "get_object_id",
+			[](void *p_b, const void *const *, void *p_r, int) {
+				put_int(p_r, int64_t(Callable{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) }.object()));
 			} },
-	{ VT::Callable, "get_method",
-			[](void *b, const void *const *, void *r, int) {
-				name_init(r, Callable{ *static_cast<const std::shared_ptr<CallableData> *>(b) }.method_name());
+	{ VT::CALLABLE, "get_method",
+			[](void *p_b, const void *const *, void *p_r, int) {
+				name_init(p_r, Callable{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) }.method_name());
 			} },
 };
 
 } // namespace
 
-GDExtensionPtrBuiltInMethod builtin_method(VariantType type, const std::string &name, int64_t hash) {
-	const ApiBuiltinMethod *m = api_builtin_method(variant_type_name(type), name);
-	if (!m || int64_t(m->hash) != hash)
+GDExtensionPtrBuiltInMethod builtin_method(VariantType p_type, const std::string &p_name, int64_t p_hash) {
+	const ApiBuiltinMethod *m = api_builtin_method(variant_type_name(p_type), p_name);
+	if (!m || int64_t(m->hash) != p_hash) {
 		return nullptr;
-	for (const Entry &e : kEntries)
-		if (e.type == type && name == e.name)
+	}
+	for (const Entry &e : K_ENTRIES) {
+		if (e.type == p_type && p_name == e.name) {
 			return e.fn;
+		}
+	}
 	return nullptr;
 }
 

@@ -13,7 +13,7 @@
 namespace standin {
 
 struct CallableData {
-	enum class Kind { Method, Custom, Bound } kind = Kind::Method;
+	enum class Kind { METHOD, CUSTOM, BOUND } kind = Kind::METHOD;
 	ObjectId object = 0; // Method: the target; Custom: the object the extension named
 	std::string method; // Method
 	GDExtensionCallableCustomInfo2 custom{}; // Custom

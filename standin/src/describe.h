@@ -9,6 +9,6 @@ namespace standin {
 
 // Writes every registered extension class with its flags, properties (type, hint,
 // default read through the getter of a fresh instance), methods and signals.
-void describe_classes(Engine &engine, std::ostream &out);
+void describe_classes(Engine &p_engine, std::ostream &p_out);
 
 } // namespace standin

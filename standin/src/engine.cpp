@@ -22,27 +22,28 @@ EngineImpl *g_engine = nullptr;
 EngineImpl *current_engine() {
 	return g_engine;
 }
-void set_current_engine(EngineImpl *e) {
-	g_engine = e;
+void set_current_engine(EngineImpl *p_e) {
+	g_engine = p_e;
 }
 
 namespace rt {
 
-Object *live_object(const void *ptr) {
+Object *live_object(const void *p_ptr) {
 	EngineImpl *e = current_engine();
-	if (!e || !ptr || !e->live.count(ptr))
+	if (!e || !p_ptr || !e->live.count(p_ptr)) {
 		return nullptr;
-	return static_cast<Object *>(const_cast<void *>(ptr));
+	}
+	return static_cast<Object *>(const_cast<void *>(p_ptr));
 }
 
-Object *live_object_by_id(ObjectId id) {
+Object *live_object_by_id(ObjectId p_id) {
 	EngineImpl *e = current_engine();
-	return e ? e->get(id) : nullptr;
+	return e ? e->get(p_id) : nullptr;
 }
 
-ObjectId slot_object_id(const VariantSlot *slot) {
+ObjectId slot_object_id(const VariantSlot *p_slot) {
 	ObjectId id;
-	std::memcpy(&id, slot->data + 8, 8);
+	std::memcpy(&id, p_slot->data + 8, 8);
 	return id;
 }
 
@@ -50,7 +51,7 @@ ObjectId slot_object_id(const VariantSlot *slot) {
 
 // --- EngineImpl ------------------------------------------------------------------------
 
-EngineImpl::EngineImpl(EngineConfig config) : cfg(std::move(config)) {
+EngineImpl::EngineImpl(EngineConfig p_config) : cfg(std::move(p_config)) {
 	register_engine_methods();
 	root = new_object("Window");
 	root->name = "root";
@@ -74,197 +75,216 @@ EngineImpl::~EngineImpl() {
 	live.clear();
 }
 
-void EngineImpl::add_log(LogLine line) {
+void EngineImpl::add_log(LogLine p_line) {
 	if (cfg.echo_log) {
-		const char *kind = line.kind == LogLine::Kind::Warning ? "WARNING" :
-				line.kind == LogLine::Kind::ScriptError        ? "SCRIPT ERROR" :
-																 "ERROR";
-		std::fprintf(stderr, "%s: %s%s%s\n   at: %s (%s:%d)\n", kind, line.description.c_str(),
-				line.message.empty() ? "" : " - ", line.message.c_str(), line.function.c_str(), line.file.c_str(),
-				line.line);
+		const char *kind = p_line.kind == LogLine::Kind::WARNING ? "WARNING" :
+				p_line.kind == LogLine::Kind::SCRIPT_ERROR       ? "SCRIPT ERROR" :
+																   "ERROR";
+		std::fprintf(stderr, "%s: %s%s%s\n   at: %s (%s:%d)\n", kind, p_line.description.c_str(),
+				p_line.message.empty() ? "" : " - ", p_line.message.c_str(), p_line.function.c_str(),
+				p_line.file.c_str(), p_line.line);
 	}
-	log.push_back(std::move(line));
+	log.push_back(std::move(p_line));
 }
 
-void EngineImpl::engine_error(const std::string &text) {
+void EngineImpl::engine_error(const std::string &p_text) {
 	LogLine l;
-	l.kind = LogLine::Kind::Engine;
-	l.description = text;
+	l.kind = LogLine::Kind::ENGINE;
+	l.description = p_text;
 	l.function = "standin";
 	l.file = "standin";
 	add_log(std::move(l));
 }
 
-const ExtensionClass *EngineImpl::ext_class(std::string_view name) const {
-	auto it = classes.find(name);
+const ExtensionClass *EngineImpl::ext_class(std::string_view p_name) const {
+	auto it = classes.find(p_name);
 	return it == classes.end() ? nullptr : it->second.get();
 }
 
-std::string EngineImpl::parent_of_class(std::string_view name) const {
-	if (const ExtensionClass *c = ext_class(name))
+std::string EngineImpl::parent_of_class(std::string_view p_name) const {
+	if (const ExtensionClass *c = ext_class(p_name)) {
 		return c->parent;
-	if (const ApiClass *c = api_class(name))
+	}
+	if (const ApiClass *c = api_class(p_name)) {
 		return c->inherits;
+	}
 	return {};
 }
 
-bool EngineImpl::class_exists(std::string_view name) const {
-	return ext_class(name) || api_class(name);
+bool EngineImpl::class_exists(std::string_view p_name) const {
+	return ext_class(p_name) || api_class(p_name);
 }
 
-bool EngineImpl::inherits(std::string_view cls, std::string_view ancestor) const {
-	std::string c(cls);
+bool EngineImpl::inherits(std::string_view p_cls, std::string_view p_ancestor) const {
+	std::string c(p_cls);
 	for (int guard = 0; !c.empty() && guard < 256; ++guard) {
-		if (c == ancestor)
+		if (c == p_ancestor) {
 			return true;
+		}
 		c = parent_of_class(c);
 	}
 	return false;
 }
 
-std::string EngineImpl::engine_base(std::string_view cls) const {
-	std::string c(cls);
-	while (ext_class(c))
+std::string EngineImpl::engine_base(std::string_view p_cls) const {
+	std::string c(p_cls);
+	while (ext_class(c)) {
 		c = ext_class(c)->parent;
+	}
 	return c;
 }
 
-void EngineImpl::unregister_class(const std::string &name) {
-	auto it = classes.find(name);
-	if (it == classes.end())
+void EngineImpl::unregister_class(const std::string &p_name) {
+	auto it = classes.find(p_name);
+	if (it == classes.end()) {
 		return;
+	}
 	retired.push_back(std::move(it->second));
 	classes.erase(it);
-	class_order.erase(std::remove(class_order.begin(), class_order.end(), name), class_order.end());
-	for (auto v = virtual_cache.begin(); v != virtual_cache.end();)
+	class_order.erase(std::remove(class_order.begin(), class_order.end(), p_name), class_order.end());
+	for (auto v = virtual_cache.begin(); v != virtual_cache.end();) {
 		v = std::get<0>(v->first) == retired.back().get() ? virtual_cache.erase(v) : std::next(v);
+	}
 }
 
-const MethodBind *EngineImpl::method_bind(std::string_view cls, std::string_view name, int64_t hash) {
-	const ApiMethod *m = api_method(cls, name);
-	if (!m || (m->flags & 8) || !api_hash_matches(*m, hash))
+const MethodBind *EngineImpl::method_bind(std::string_view p_cls, std::string_view p_name, int64_t p_hash) {
+	const ApiMethod *m = api_method(p_cls, p_name);
+	if (!m || (m->flags & 8) || !api_hash_matches(*m, p_hash)) {
 		return nullptr; // unknown, virtual, or another signature: no bind, as in the engine
+	}
 	auto key = std::make_pair(std::string(m->cls), std::string(m->name));
 	auto it = binds.find(key);
-	if (it != binds.end())
+	if (it != binds.end()) {
 		return it->second.get();
+	}
 	auto mb = std::make_unique<MethodBind>();
 	mb->api = m;
 	mb->cls = m->cls;
 	mb->name = m->name;
 	mb->sig = api_signature(*m);
-	if (auto f = engine_methods.find(key); f != engine_methods.end())
+	if (auto f = engine_methods.find(key); f != engine_methods.end()) {
 		mb->fn = f->second;
+	}
 	const MethodBind *raw = mb.get();
 	binds.emplace(key, std::move(mb));
 	return raw;
 }
 
-const MethodBind *EngineImpl::find_engine_method(std::string_view cls, std::string_view name) {
-	const ApiMethod *m = api_method(engine_base(cls), name);
-	if (!m || (m->flags & 8))
+const MethodBind *EngineImpl::find_engine_method(std::string_view p_cls, std::string_view p_name) {
+	const ApiMethod *m = api_method(engine_base(p_cls), p_name);
+	if (!m || (m->flags & 8)) {
 		return nullptr;
+	}
 	return method_bind(m->cls, m->name, m->hash);
 }
 
 // --- ExtensionClass --------------------------------------------------------------------
 
-const ExtensionMethod *ExtensionClass::find_method(std::string_view n) const {
-	for (const ExtensionMethod &m : methods)
-		if (m.name == n)
+const ExtensionMethod *ExtensionClass::find_method(std::string_view p_n) const {
+	for (const ExtensionMethod &m : methods) {
+		if (m.name == p_n) {
 			return &m;
+		}
+	}
 	return nullptr;
 }
-const ExtensionProperty *ExtensionClass::find_property(std::string_view n) const {
-	for (const ExtensionProperty &p : properties)
-		if (p.info.name == n)
+const ExtensionProperty *ExtensionClass::find_property(std::string_view p_n) const {
+	for (const ExtensionProperty &p : properties) {
+		if (p.info.name == p_n) {
 			return &p;
+		}
+	}
 	return nullptr;
 }
-const ExtensionSignal *ExtensionClass::find_signal(std::string_view n) const {
-	for (const ExtensionSignal &s : signals)
-		if (s.name == n)
+const ExtensionSignal *ExtensionClass::find_signal(std::string_view p_n) const {
+	for (const ExtensionSignal &s : signals) {
+		if (s.name == p_n) {
 			return &s;
+		}
+	}
 	return nullptr;
 }
 
 // --- Engine ----------------------------------------------------------------------------
 
-Engine::Engine(EngineConfig config) {
-	if (current_engine())
+Engine::Engine(EngineConfig p_config) {
+	if (current_engine()) {
 		std::fprintf(stderr, "standin: a second Engine replaces the current one\n");
-	impl_ = std::make_unique<EngineImpl>(std::move(config));
-	set_current_engine(impl_.get());
+	}
+	impl = std::make_unique<EngineImpl>(std::move(p_config));
+	set_current_engine(impl.get());
 }
 
 Engine::~Engine() {
-	set_current_engine(impl_.get());
-	impl_.reset();
+	set_current_engine(impl.get());
+	impl.reset();
 	set_current_engine(nullptr);
 }
 
-GDExtensionInterfaceFunctionPtr Engine::proc_address(const char *name) const {
-	set_current_engine(impl_.get());
-	return get_proc_address(name);
+GDExtensionInterfaceFunctionPtr Engine::proc_address(const char *p_name) const {
+	set_current_engine(impl.get());
+	return get_proc_address(p_name);
 }
 void *Engine::library_token() {
-	return impl_->library_token();
+	return impl->library_token();
 }
 GDExtensionInterfaceGetProcAddress Engine::interface_lookup() {
 	return &get_proc_address;
 }
 
 const EngineConfig &Engine::config() const {
-	return impl_->cfg;
+	return impl->cfg;
 }
-bool Engine::load(const std::filesystem::path &p) {
-	return impl_->load(p);
+bool Engine::load(const std::filesystem::path &p_p) {
+	return impl->load(p_p);
 }
 const std::string &Engine::load_error() const {
-	return impl_->load_error;
+	return impl->load_error;
 }
 void Engine::initialize() {
-	impl_->initialize();
+	impl->initialize();
 }
-void Engine::call_level_callback(bool initialize, int level) {
-	EngineImpl &e = *impl_;
-	if (!e.entered)
+void Engine::call_level_callback(bool p_initialize, int p_level) {
+	EngineImpl &e = *impl;
+	if (!e.entered) {
 		return;
-	e.add_trace(std::string(initialize ? "initialize " : "deinitialize ") + std::to_string(level));
-	auto callback = initialize ? e.init.initialize : e.init.deinitialize;
-	callback(e.init.userdata, static_cast<GDExtensionInitializationLevel>(level));
+	}
+	e.add_trace(std::string(p_initialize ? "initialize " : "deinitialize ") + std::to_string(p_level));
+	auto callback = p_initialize ? e.init.initialize : e.init.deinitialize;
+	callback(e.init.userdata, static_cast<GDExtensionInitializationLevel>(p_level));
 }
 void Engine::deinitialize() {
-	impl_->deinitialize();
+	impl->deinitialize();
 }
 bool Engine::is_initialized() const {
-	return impl_->initialized;
+	return impl->initialized;
 }
 int Engine::minimum_level() const {
-	return impl_->entered ? int(impl_->init.minimum_initialization_level) : -1;
+	return impl->entered ? int(impl->init.minimum_initialization_level) : -1;
 }
 
-const ExtensionClass *Engine::find_class(std::string_view name) const {
-	return impl_->ext_class(name);
+const ExtensionClass *Engine::find_class(std::string_view p_name) const {
+	return impl->ext_class(p_name);
 }
 std::vector<std::string> Engine::extension_classes() const {
-	return impl_->class_order;
+	return impl->class_order;
 }
-bool Engine::class_exists(std::string_view name) const {
-	return impl_->class_exists(name);
+bool Engine::class_exists(std::string_view p_name) const {
+	return impl->class_exists(p_name);
 }
-bool Engine::is_parent_class(std::string_view cls, std::string_view ancestor) const {
-	return impl_->inherits(cls, ancestor);
+bool Engine::is_parent_class(std::string_view p_cls, std::string_view p_ancestor) const {
+	return impl->inherits(p_cls, p_ancestor);
 }
 std::vector<std::string> Engine::editor_plugins() const {
-	return impl_->plugins;
+	return impl->plugins;
 }
 
 std::vector<ObjectId> Engine::start_editor_plugins() {
-	EngineImpl &e = *impl_;
+	EngineImpl &e = *impl;
 	std::vector<ObjectId> out;
-	if (!e.cfg.editor || !e.root)
+	if (!e.cfg.editor || !e.root) {
 		return out;
+	}
 	if (!e.editor_node) {
 		e.editor_node = e.new_object("Node");
 		e.editor_node->name = "EditorNode";
@@ -277,8 +297,9 @@ std::vector<ObjectId> Engine::start_editor_plugins() {
 			continue;
 		}
 		Object *o = e.construct(name);
-		if (!o)
+		if (!o) {
 			continue;
+		}
 		e.plugin_instances[name] = o->id;
 		e.add_trace("editor_plugin_started " + name);
 		e.add_child(e.editor_node, o);
@@ -287,236 +308,253 @@ std::vector<ObjectId> Engine::start_editor_plugins() {
 	return out;
 }
 
-ObjectId Engine::editor_plugin_instance(std::string_view cls) const {
-	auto it = impl_->plugin_instances.find(std::string(cls));
-	return it != impl_->plugin_instances.end() && impl_->get(it->second) ? it->second : 0;
+ObjectId Engine::editor_plugin_instance(std::string_view p_cls) const {
+	auto it = impl->plugin_instances.find(std::string(p_cls));
+	return it != impl->plugin_instances.end() && impl->get(it->second) ? it->second : 0;
 }
 
 const std::vector<std::string> &Engine::trace() const {
-	return impl_->trace;
+	return impl->trace;
 }
 void Engine::clear_trace() {
-	impl_->trace.clear();
+	impl->trace.clear();
 }
 const std::vector<LogLine> &Engine::log() const {
-	return impl_->log;
+	return impl->log;
 }
 void Engine::clear_log() {
-	impl_->log.clear();
+	impl->log.clear();
 }
 std::vector<LogLine> Engine::errors() const {
 	std::vector<LogLine> out;
-	for (const LogLine &l : impl_->log)
-		if (l.kind == LogLine::Kind::Error || l.kind == LogLine::Kind::ScriptError)
+	for (const LogLine &l : impl->log) {
+		if (l.kind == LogLine::Kind::ERROR || l.kind == LogLine::Kind::SCRIPT_ERROR) {
 			out.push_back(l);
+		}
+	}
 	return out;
 }
 
 ObjectId Engine::root() const {
-	return impl_->root ? impl_->root->id : 0;
+	return impl->root ? impl->root->id : 0;
 }
-ObjectId Engine::instantiate(std::string_view cls) {
-	Object *o = impl_->construct(cls);
+ObjectId Engine::instantiate(std::string_view p_cls) {
+	Object *o = impl->construct(p_cls);
 	return o ? o->id : 0;
 }
-bool Engine::is_alive(ObjectId id) const {
-	return impl_->get(id) != nullptr;
+bool Engine::is_alive(ObjectId p_id) const {
+	return impl->get(p_id) != nullptr;
 }
-std::string Engine::class_of(ObjectId id) const {
-	Object *o = impl_->get(id);
+std::string Engine::class_of(ObjectId p_id) const {
+	Object *o = impl->get(p_id);
 	return o ? o->class_name() : std::string();
 }
-bool Engine::is_class(ObjectId id, std::string_view cls) const {
-	Object *o = impl_->get(id);
-	return o && impl_->inherits(o->class_name(), cls);
+bool Engine::is_class(ObjectId p_id, std::string_view p_cls) const {
+	Object *o = impl->get(p_id);
+	return o && impl->inherits(o->class_name(), p_cls);
 }
 
-Value Engine::call(ObjectId id, std::string_view method, std::vector<Value> args, CallError *err) {
-	return call(id, method, std::move(args), err, Value());
+Value Engine::call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, CallError *p_err) {
+	return call(p_id, p_method, std::move(p_args), p_err, Value());
 }
 
-Value Engine::call(
-		ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result) {
+Value Engine::call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, CallError *p_err,
+		const Value &p_initial_result) {
 	CallError e;
 	Value r;
-	Object *o = impl_->get(id);
+	Object *o = impl->get(p_id);
 	if (!o) {
 		e.error = GDEXTENSION_CALL_ERROR_INSTANCE_IS_NULL;
 	} else {
 		const ExtensionMethod *m = nullptr;
-		for (const ExtensionClass *c = o->ext; c && !m; c = impl_->ext_class(c->parent))
-			m = c->find_method(method);
-		r = m ? impl_->call_extension_method(o, *m, args, e, initial_result) :
-				impl_->call_method(o, method, std::move(args), e);
+		for (const ExtensionClass *c = o->ext; c && !m; c = impl->ext_class(c->parent)) {
+			m = c->find_method(p_method);
+		}
+		r = m ? impl->call_extension_method(o, *m, p_args, e, p_initial_result) :
+				impl->call_method(o, p_method, std::move(p_args), e);
 	}
-	if (err)
-		*err = e;
+	if (p_err) {
+		*p_err = e;
+	}
 	return r;
 }
 
-Value Engine::ptrcall(ObjectId id, std::string_view method, std::vector<Value> args, bool *ok) {
+Value Engine::ptrcall(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, bool *p_ok) {
 	bool done = false;
 	Value r;
-	if (Object *o = impl_->get(id))
-		for (const ExtensionClass *c = o->ext; c; c = impl_->ext_class(c->parent))
-			if (const ExtensionMethod *m = c->find_method(method)) {
-				r = impl_->ptrcall_extension_method(o, *m, args, done);
+	if (Object *o = impl->get(p_id)) {
+		for (const ExtensionClass *c = o->ext; c; c = impl->ext_class(c->parent)) {
+			if (const ExtensionMethod *m = c->find_method(p_method)) {
+				r = impl->ptrcall_extension_method(o, *m, p_args, done);
 				break;
 			}
-	if (ok)
-		*ok = done;
+		}
+	}
+	if (p_ok) {
+		*p_ok = done;
+	}
 	return r;
 }
 
-bool Engine::has_virtual(std::string_view cls, std::string_view name, uint32_t hash) {
-	const ExtensionClass *c = impl_->ext_class(cls);
-	return c && impl_->find_virtual(c, name, hash).found();
+bool Engine::has_virtual(std::string_view p_cls, std::string_view p_name, uint32_t p_hash) {
+	const ExtensionClass *c = impl->ext_class(p_cls);
+	return c && impl->find_virtual(c, p_name, p_hash).found();
 }
 
-bool Engine::call_virtual(ObjectId id, std::string_view name, std::vector<Value> args, Value *ret) {
-	return impl_->call_virtual(impl_->get(id), name, std::move(args), ret);
+bool Engine::call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args, Value *p_ret) {
+	return impl->call_virtual(impl->get(p_id), p_name, std::move(p_args), p_ret);
 }
 
-void Engine::notification(ObjectId id, int what, bool reversed) {
-	if (Object *o = impl_->get(id))
-		impl_->notify(o, what, reversed);
+void Engine::notification(ObjectId p_id, int p_what, bool p_reversed) {
+	if (Object *o = impl->get(p_id)) {
+		impl->notify(o, p_what, p_reversed);
+	}
 }
 
-void Engine::free(ObjectId id) {
-	if (Object *o = impl_->get(id))
-		impl_->destroy(o);
+void Engine::free(ObjectId p_id) {
+	if (Object *o = impl->get(p_id)) {
+		impl->destroy(o);
+	}
 }
 
-void Engine::add_to_tree(ObjectId node, ObjectId parent) {
-	Object *p = impl_->get(parent ? parent : root());
-	Object *n = impl_->get(node);
-	if (p && n)
-		impl_->add_child(p, n);
+void Engine::add_to_tree(ObjectId p_node, ObjectId p_parent) {
+	Object *p = impl->get(p_parent ? p_parent : root());
+	Object *n = impl->get(p_node);
+	if (p && n) {
+		impl->add_child(p, n);
+	}
 }
-void Engine::remove_from_tree(ObjectId node) {
-	Object *n = impl_->get(node);
-	if (n && n->parent)
-		impl_->remove_child(n->parent, n);
+void Engine::remove_from_tree(ObjectId p_node) {
+	Object *n = impl->get(p_node);
+	if (n && n->parent) {
+		impl->remove_child(n->parent, n);
+	}
 }
-ObjectId Engine::parent_of(ObjectId node) const {
-	Object *n = impl_->get(node);
+ObjectId Engine::parent_of(ObjectId p_node) const {
+	Object *n = impl->get(p_node);
 	return n && n->parent ? n->parent->id : 0;
 }
-std::vector<ObjectId> Engine::children_of(ObjectId node) const {
+std::vector<ObjectId> Engine::children_of(ObjectId p_node) const {
 	std::vector<ObjectId> out;
-	if (Object *n = impl_->get(node))
-		for (Object *c : n->children)
+	if (Object *n = impl->get(p_node)) {
+		for (Object *c : n->children) {
 			out.push_back(c->id);
+		}
+	}
 	return out;
 }
-bool Engine::is_inside_tree(ObjectId node) const {
-	Object *n = impl_->get(node);
+bool Engine::is_inside_tree(ObjectId p_node) const {
+	Object *n = impl->get(p_node);
 	return n && n->in_tree;
 }
-bool Engine::is_ready(ObjectId node) const {
-	Object *n = impl_->get(node);
+bool Engine::is_ready(ObjectId p_node) const {
+	Object *n = impl->get(p_node);
 	return n && n->ready;
 }
-void Engine::step_frame(double delta) {
-	impl_->step_frame(delta);
+void Engine::step_frame(double p_delta) {
+	impl->step_frame(p_delta);
 }
 uint64_t Engine::frame_count() const {
-	return impl_->frame;
+	return impl->frame;
 }
 void Engine::flush_messages() {
-	impl_->flush_messages();
+	impl->flush_messages();
 }
 
-int Engine::connect(ObjectId id, std::string_view signal, const Callable &c, uint32_t flags) {
-	Object *o = impl_->get(id);
-	return o ? impl_->connect(o, std::string(signal), c, flags) : 31;
+int Engine::connect(ObjectId p_id, std::string_view p_signal, const Callable &p_c, uint32_t p_flags) {
+	Object *o = impl->get(p_id);
+	return o ? impl->connect(o, std::string(p_signal), p_c, p_flags) : 31;
 }
-int Engine::emit_signal(ObjectId id, std::string_view signal, std::vector<Value> args) {
-	Object *o = impl_->get(id);
-	return o ? impl_->emit(o, std::string(signal), std::move(args)) : 2;
+int Engine::emit_signal(ObjectId p_id, std::string_view p_signal, std::vector<Value> p_args) {
+	Object *o = impl->get(p_id);
+	return o ? impl->emit(o, std::string(p_signal), std::move(p_args)) : 2;
 }
-bool Engine::is_connected(ObjectId id, std::string_view signal, const Callable &c) const {
-	Object *o = impl_->get(id);
-	return o && impl_->is_connected(o, std::string(signal), c);
+bool Engine::is_connected(ObjectId p_id, std::string_view p_signal, const Callable &p_c) const {
+	Object *o = impl->get(p_id);
+	return o && impl->is_connected(o, std::string(p_signal), p_c);
 }
-size_t Engine::connection_count(ObjectId id, std::string_view signal) const {
-	Object *o = impl_->get(id);
-	if (!o)
+size_t Engine::connection_count(ObjectId p_id, std::string_view p_signal) const {
+	Object *o = impl->get(p_id);
+	if (!o) {
 		return 0;
-	auto it = o->connections.find(std::string(signal));
+	}
+	auto it = o->connections.find(std::string(p_signal));
 	return it == o->connections.end() ? 0 : it->second.size();
 }
 const std::vector<SignalEmission> &Engine::emissions() const {
-	return impl_->emissions;
+	return impl->emissions;
 }
 void Engine::clear_emissions() {
-	impl_->emissions.clear();
+	impl->emissions.clear();
 }
 
-Vector2 Engine::control_size(ObjectId id) const {
-	Object *o = impl_->get(id);
+Vector2 Engine::control_size(ObjectId p_id) const {
+	Object *o = impl->get(p_id);
 	return o ? o->size : Vector2{};
 }
-void Engine::set_control_size(ObjectId id, Vector2 size) {
-	Object *o = impl_->get(id);
-	if (!o || o->size == size)
+void Engine::set_control_size(ObjectId p_id, Vector2 p_size) {
+	Object *o = impl->get(p_id);
+	if (!o || o->size == p_size) {
 		return;
-	o->size = size;
-	impl_->notify(o, NOTIFICATION_RESIZED);
-	if (impl_->get(id) && o->in_tree)
+	}
+	o->size = p_size;
+	impl->notify(o, NOTIFICATION_RESIZED);
+	if (impl->get(p_id) && o->in_tree) {
 		o->redraw_queued = true;
+	}
 }
-int64_t Engine::focus_mode(ObjectId id) const {
-	Object *o = impl_->get(id);
+int64_t Engine::focus_mode(ObjectId p_id) const {
+	Object *o = impl->get(p_id);
 	return o ? o->focus_mode : 0;
 }
 ObjectId Engine::focus_owner() const {
-	return impl_->focus_owner ? impl_->focus_owner->id : 0;
+	return impl->focus_owner ? impl->focus_owner->id : 0;
 }
-bool Engine::clip_contents(ObjectId id) const {
-	Object *o = impl_->get(id);
+bool Engine::clip_contents(ObjectId p_id) const {
+	Object *o = impl->get(p_id);
 	return o && o->clip_contents;
 }
 
-void Engine::set_editor_scale(double scale) {
-	impl_->editor_scale = scale;
+void Engine::set_editor_scale(double p_scale) {
+	impl->editor_scale = p_scale;
 }
-void Engine::set_editor_setting(const std::string &name, Value value) {
-	impl_->editor_settings[name] = std::move(value);
-	impl_->settings_changed_pending = true;
+void Engine::set_editor_setting(const std::string &p_name, Value p_value) {
+	impl->editor_settings[p_name] = std::move(p_value);
+	impl->settings_changed_pending = true;
 }
-void Engine::erase_editor_setting(const std::string &name) {
-	impl_->editor_settings.erase(name);
-	impl_->settings_changed_pending = true;
+void Engine::erase_editor_setting(const std::string &p_name) {
+	impl->editor_settings.erase(p_name);
+	impl->settings_changed_pending = true;
 }
-std::optional<Value> Engine::editor_setting(const std::string &name) const {
-	auto it = impl_->editor_settings.find(name);
-	if (it == impl_->editor_settings.end())
+std::optional<Value> Engine::editor_setting(const std::string &p_name) const {
+	auto it = impl->editor_settings.find(p_name);
+	if (it == impl->editor_settings.end()) {
 		return std::nullopt;
+	}
 	return it->second;
 }
-void Engine::set_theme_color(const std::string &theme_type, const std::string &name, Color c) {
-	impl_->theme_colors[{ theme_type, name }] = c;
+void Engine::set_theme_color(const std::string &p_theme_type, const std::string &p_name, Color p_c) {
+	impl->theme_colors[{ p_theme_type, p_name }] = p_c;
 }
-void Engine::erase_theme_color(const std::string &theme_type, const std::string &name) {
-	impl_->theme_colors.erase({ theme_type, name });
+void Engine::erase_theme_color(const std::string &p_theme_type, const std::string &p_name) {
+	impl->theme_colors.erase({ p_theme_type, p_name });
 }
-void Engine::set_dark_mode(bool supported, bool dark) {
-	impl_->dark_mode_supported = supported;
-	impl_->dark_mode = dark;
+void Engine::set_dark_mode(bool p_supported, bool p_dark) {
+	impl->dark_mode_supported = p_supported;
+	impl->dark_mode = p_dark;
 }
 ObjectId Engine::editor_settings() const {
-	return impl_->editor_settings_obj ? impl_->editor_settings_obj->id : 0;
+	return impl->editor_settings_obj ? impl->editor_settings_obj->id : 0;
 }
 ObjectId Engine::base_control() const {
-	return impl_->base_control ? impl_->base_control->id : 0;
+	return impl->base_control ? impl->base_control->id : 0;
 }
 
 const std::map<uint64_t, CanvasItemRecord> &Engine::canvas_items() const {
-	return impl_->canvas_items;
+	return impl->canvas_items;
 }
-Rid Engine::canvas_item_of(ObjectId node) const {
-	Object *o = impl_->get(node);
+Rid Engine::canvas_item_of(ObjectId p_node) const {
+	Object *o = impl->get(p_node);
 	return Rid{ o ? o->canvas_item : 0 };
 }
 

@@ -54,7 +54,7 @@ struct Message {
 
 class EngineImpl {
 public:
-	explicit EngineImpl(EngineConfig config);
+	explicit EngineImpl(EngineConfig p_config);
 	~EngineImpl();
 
 	EngineConfig cfg;
@@ -68,22 +68,22 @@ public:
 	int level_reached = -1; // highest level initialised
 	bool initialized = false;
 	std::optional<GDExtensionMainLoopCallbacks> main_loop;
-	void *library_token() { return &token_; }
+	void *library_token() { return &token; }
 
-	bool load(const std::filesystem::path &gdextension);
+	bool load(const std::filesystem::path &p_gdextension);
 	void initialize();
 	void deinitialize();
 	void unload();
 	void free_all_objects();
-	std::filesystem::path project_dir_for(const std::filesystem::path &gdextension) const;
+	std::filesystem::path project_dir_for(const std::filesystem::path &p_gdextension) const;
 
 	// --- records -----------------------------------------------------------------------
 	std::vector<std::string> trace;
 	std::vector<LogLine> log;
 	std::vector<SignalEmission> emissions;
-	void add_trace(std::string s) { trace.push_back(std::move(s)); }
-	void add_log(LogLine line);
-	void engine_error(const std::string &text); // an error the engine itself reports
+	void add_trace(std::string p_s) { trace.push_back(std::move(p_s)); }
+	void add_log(LogLine p_line);
+	void engine_error(const std::string &p_text); // an error the engine itself reports
 
 	// --- class database ----------------------------------------------------------------
 	std::map<std::string, std::unique_ptr<ExtensionClass>, std::less<>> classes;
@@ -92,16 +92,16 @@ public:
 	std::vector<std::string> plugins;
 	std::map<std::string, ObjectId> plugin_instances;
 	rt::Object *editor_node = nullptr;
-	void unregister_class(const std::string &name);
-	const ExtensionClass *ext_class(std::string_view name) const;
-	std::string parent_of_class(std::string_view name) const; // engine or extension
-	bool class_exists(std::string_view name) const;
-	bool inherits(std::string_view cls, std::string_view ancestor) const;
-	std::string engine_base(std::string_view cls) const; // first engine class up the chain
+	void unregister_class(const std::string &p_name);
+	const ExtensionClass *ext_class(std::string_view p_name) const;
+	std::string parent_of_class(std::string_view p_name) const; // engine or extension
+	bool class_exists(std::string_view p_name) const;
+	bool inherits(std::string_view p_cls, std::string_view p_ancestor) const;
+	std::string engine_base(std::string_view p_cls) const; // first engine class up the chain
 	// method binds by (class, method, hash)
 	std::map<std::pair<std::string, std::string>, std::unique_ptr<rt::MethodBind>> binds;
-	const rt::MethodBind *method_bind(std::string_view cls, std::string_view name, int64_t hash);
-	const rt::MethodBind *find_engine_method(std::string_view cls, std::string_view name);
+	const rt::MethodBind *method_bind(std::string_view p_cls, std::string_view p_name, int64_t p_hash);
+	const rt::MethodBind *find_engine_method(std::string_view p_cls, std::string_view p_name);
 	struct VirtualEntry {
 		const ExtensionClass *cls = nullptr; // the class that answered
 		GDExtensionClassCallVirtual fn = nullptr;
@@ -109,7 +109,7 @@ public:
 		bool found() const { return fn || call_data; }
 	};
 	std::map<std::tuple<const ExtensionClass *, std::string, uint32_t>, VirtualEntry> virtual_cache;
-	VirtualEntry find_virtual(const ExtensionClass *c, std::string_view name, uint32_t hash);
+	VirtualEntry find_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash);
 
 	// --- objects -----------------------------------------------------------------------
 	std::unordered_map<ObjectId, std::unique_ptr<rt::Object>> objects;
@@ -120,57 +120,58 @@ public:
 	rt::Object *editor_settings_obj = nullptr;
 	rt::Object *base_control = nullptr;
 
-	rt::Object *new_object(std::string_view engine_class); // the bare engine object
-	rt::Object *construct(std::string_view cls); // engine or extension class, POSTINITIALIZE sent
-	rt::Object *get(ObjectId id) const;
-	rt::Object *singleton(std::string_view name);
-	void destroy(rt::Object *o); // Object.free / object_destroy
-	void notify(rt::Object *o, int what, bool reversed = false);
-	bool call_virtual(rt::Object *o, std::string_view name, std::vector<Value> args, Value *ret);
-	bool has_virtual_impl(rt::Object *o, std::string_view name);
+	rt::Object *new_object(std::string_view p_engine_class); // the bare engine object
+	rt::Object *construct(std::string_view p_cls); // engine or extension class, POSTINITIALIZE sent
+	rt::Object *get(ObjectId p_id) const;
+	rt::Object *singleton(std::string_view p_name);
+	void destroy(rt::Object *p_o); // Object.free / object_destroy
+	void notify(rt::Object *p_o, int p_what, bool p_reversed = false);
+	bool call_virtual(rt::Object *p_o, std::string_view p_name, std::vector<Value> p_args, Value *p_ret);
+	bool has_virtual_impl(rt::Object *p_o, std::string_view p_name);
 
 	// calls by name: extension methods, then engine methods
-	Value call_method(rt::Object *o, std::string_view method, std::vector<Value> args, CallError &err);
-	Value call_callable(const Callable &c, std::vector<Value> args, CallError &err);
+	Value call_method(rt::Object *p_o, std::string_view p_method, std::vector<Value> p_args, CallError &p_err);
+	Value call_callable(const Callable &p_c, std::vector<Value> p_args, CallError &p_err);
 	Value call_extension_method(
-			rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err);
+			rt::Object *p_o, const ExtensionMethod &p_m, const std::vector<Value> &p_args, CallError &p_err);
 	// initial: what the result Variant holds before the call (a failed call leaves it)
-	Value call_extension_method(rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, CallError &err,
-			const Value &initial);
-	Value ptrcall_extension_method(rt::Object *o, const ExtensionMethod &m, const std::vector<Value> &args, bool &ok);
-	Value call_engine_method(rt::Object *o, const rt::MethodBind &mb, std::vector<Value> args, CallError &err);
+	Value call_extension_method(rt::Object *p_o, const ExtensionMethod &p_m, const std::vector<Value> &p_args,
+			CallError &p_err, const Value &p_initial);
+	Value ptrcall_extension_method(
+			rt::Object *p_o, const ExtensionMethod &p_m, const std::vector<Value> &p_args, bool &p_ok);
+	Value call_engine_method(rt::Object *p_o, const rt::MethodBind &p_mb, std::vector<Value> p_args, CallError &p_err);
 
 	// --- signals and messages ----------------------------------------------------------
-	bool has_signal(rt::Object *o, std::string_view signal) const;
-	int connect(rt::Object *o, const std::string &signal, const Callable &c, uint32_t flags);
-	void disconnect(rt::Object *o, const std::string &signal, const Callable &c);
-	bool is_connected(rt::Object *o, const std::string &signal, const Callable &c) const;
-	int emit(rt::Object *o, const std::string &signal, std::vector<Value> args);
+	bool has_signal(rt::Object *p_o, std::string_view p_signal) const;
+	int connect(rt::Object *p_o, const std::string &p_signal, const Callable &p_c, uint32_t p_flags);
+	void disconnect(rt::Object *p_o, const std::string &p_signal, const Callable &p_c);
+	bool is_connected(rt::Object *p_o, const std::string &p_signal, const Callable &p_c) const;
+	int emit(rt::Object *p_o, const std::string &p_signal, std::vector<Value> p_args);
 	std::deque<rt::Message> messages;
-	void push_message(Callable c, std::vector<Value> args);
+	void push_message(Callable p_c, std::vector<Value> p_args);
 	void flush_messages();
 
 	// --- scene tree --------------------------------------------------------------------
-	bool add_child(rt::Object *parent, rt::Object *child);
-	void remove_child(rt::Object *parent, rt::Object *child);
-	void propagate_enter_tree(rt::Object *n);
-	void propagate_ready(rt::Object *n);
-	void propagate_exit_tree(rt::Object *n);
-	void collect_tree(rt::Object *n, std::vector<rt::Object *> &out);
+	bool add_child(rt::Object *p_parent, rt::Object *p_child);
+	void remove_child(rt::Object *p_parent, rt::Object *p_child);
+	void propagate_enter_tree(rt::Object *p_n);
+	void propagate_ready(rt::Object *p_n);
+	void propagate_exit_tree(rt::Object *p_n);
+	void collect_tree(rt::Object *p_n, std::vector<rt::Object *> &p_out);
 	std::vector<ObjectId> delete_queue;
 	uint64_t frame = 0;
-	void step_frame(double delta);
+	void step_frame(double p_delta);
 	void process_redraws();
 
 	// --- controls and canvas -----------------------------------------------------------
 	rt::Object *focus_owner = nullptr;
-	void grab_focus(rt::Object *c);
-	void release_focus(rt::Object *c);
+	void grab_focus(rt::Object *p_c);
+	void release_focus(rt::Object *p_c);
 	std::map<uint64_t, CanvasItemRecord> canvas_items;
 	uint64_t next_rid = 1;
 	rt::Object *drawing = nullptr; // the CanvasItem whose _draw runs
-	uint64_t new_canvas_item(ObjectId owner);
-	bool is_visible_in_tree(rt::Object *o) const;
+	uint64_t new_canvas_item(ObjectId p_owner);
+	bool is_visible_in_tree(rt::Object *p_o) const;
 
 	// --- the editor world --------------------------------------------------------------
 	double editor_scale = 1.0;
@@ -184,15 +185,15 @@ public:
 	void register_engine_methods();
 
 private:
-	char token_ = 0;
+	char token = 0;
 };
 
 // The engine the interface functions answer for (one at a time).
 EngineImpl *current_engine();
-void set_current_engine(EngineImpl *e);
+void set_current_engine(EngineImpl *p_e);
 
-GDExtensionInterfaceFunctionPtr get_proc_address(const char *name);
+GDExtensionInterfaceFunctionPtr get_proc_address(const char *p_name);
 // A builtin method for pointer calls by type, name and the data's hash; nullptr otherwise.
-GDExtensionPtrBuiltInMethod builtin_method(VariantType type, const std::string &name, int64_t hash);
+GDExtensionPtrBuiltInMethod builtin_method(VariantType p_type, const std::string &p_name, int64_t p_hash);
 
 } // namespace standin

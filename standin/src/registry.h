@@ -7,8 +7,8 @@
 
 namespace standin::rt {
 
-Object *live_object(const void *ptr); // ptr when it is a live object, else nullptr
-Object *live_object_by_id(ObjectId id); // nullptr when no such live object
-ObjectId slot_object_id(const VariantSlot *slot);
+Object *live_object(const void *p_ptr); // ptr when it is a live object, else nullptr
+Object *live_object_by_id(ObjectId p_id); // nullptr when no such live object
+ObjectId slot_object_id(const VariantSlot *p_slot);
 
 } // namespace standin::rt

@@ -7,13 +7,13 @@
 
 namespace standin::rt {
 
-std::u32string utf8_to_utf32(std::string_view s, bool *had_errors) {
+std::u32string utf8_to_utf32(std::string_view p_s, bool *p_had_errors) {
 	std::u32string out;
-	out.reserve(s.size());
+	out.reserve(p_s.size());
 	bool errors = false;
 	size_t i = 0;
-	while (i < s.size()) {
-		unsigned char c = static_cast<unsigned char>(s[i]);
+	while (i < p_s.size()) {
+		unsigned char c = static_cast<unsigned char>(p_s[i]);
 		char32_t cp = 0;
 		int extra = 0;
 		if (c < 0x80) {
@@ -35,11 +35,11 @@ std::u32string utf8_to_utf32(std::string_view s, bool *had_errors) {
 		}
 		bool bad = false;
 		for (int k = 1; k <= extra; ++k) {
-			if (i + k >= s.size()) {
+			if (i + k >= p_s.size()) {
 				bad = true;
 				break;
 			}
-			unsigned char cc = static_cast<unsigned char>(s[i + k]);
+			unsigned char cc = static_cast<unsigned char>(p_s[i + k]);
 			if ((cc & 0xC0) != 0x80) {
 				bad = true;
 				break;
@@ -55,15 +55,16 @@ std::u32string utf8_to_utf32(std::string_view s, bool *had_errors) {
 		out.push_back(cp);
 		i += extra + 1;
 	}
-	if (had_errors)
-		*had_errors = errors;
+	if (p_had_errors) {
+		*p_had_errors = errors;
+	}
 	return out;
 }
 
-std::string utf32_to_utf8(std::u32string_view s) {
+std::string utf32_to_utf8(std::u32string_view p_s) {
 	std::string out;
-	out.reserve(s.size());
-	for (char32_t cp : s) {
+	out.reserve(p_s.size());
+	for (char32_t cp : p_s) {
 		if (cp < 0x80) {
 			out.push_back(static_cast<char>(cp));
 		} else if (cp < 0x800) {
@@ -83,84 +84,87 @@ std::string utf32_to_utf8(std::u32string_view s) {
 	return out;
 }
 
-std::u32string latin1_to_utf32(std::string_view s) {
+std::u32string latin1_to_utf32(std::string_view p_s) {
 	std::u32string out;
-	out.reserve(s.size());
-	for (char c : s)
+	out.reserve(p_s.size());
+	for (char c : p_s) {
 		out.push_back(static_cast<unsigned char>(c));
+	}
 	return out;
 }
 
-const NameEntry *intern(std::string_view utf8) {
-	if (utf8.empty())
+const NameEntry *intern(std::string_view p_utf8) {
+	if (p_utf8.empty()) {
 		return nullptr;
+	}
 	static std::mutex mutex;
 	static auto *table = new std::unordered_map<std::string, std::unique_ptr<NameEntry>>(); // lives to exit
 	std::lock_guard lock(mutex);
-	auto it = table->find(std::string(utf8));
-	if (it != table->end())
+	auto it = table->find(std::string(p_utf8));
+	if (it != table->end()) {
 		return it->second.get();
-	auto entry = std::make_unique<NameEntry>(NameEntry{ std::string(utf8), utf8_to_utf32(utf8) });
+	}
+	auto entry = std::make_unique<NameEntry>(NameEntry{ std::string(p_utf8), utf8_to_utf32(p_utf8) });
 	const NameEntry *e = entry.get();
-	table->emplace(std::string(utf8), std::move(entry));
+	table->emplace(std::string(p_utf8), std::move(entry));
 	return e;
 }
 
-static StringData *&string_slot(void *p) {
-	return *static_cast<StringData **>(p);
+static StringData *&string_slot(void *p_p) {
+	return *static_cast<StringData **>(p_p);
 }
-static StringData *string_ptr(const void *p) {
+static StringData *string_ptr(const void *p_p) {
 	StringData *d;
-	std::memcpy(&d, p, sizeof d);
+	std::memcpy(&d, p_p, sizeof d);
 	return d;
 }
 
-void string_init(void *p, std::u32string text) {
-	string_slot(p) = text.empty() ? nullptr : new StringData{ std::move(text) };
+void string_init(void *p_p, std::u32string p_text) {
+	string_slot(p_p) = p_text.empty() ? nullptr : new StringData{ std::move(p_text) };
 }
-void string_copy(void *dst, const void *src) {
-	StringData *s = string_ptr(src);
-	string_slot(dst) = s ? new StringData{ s->text } : nullptr;
+void string_copy(void *p_dst, const void *p_src) {
+	StringData *s = string_ptr(p_src);
+	string_slot(p_dst) = s ? new StringData{ s->text } : nullptr;
 }
-void string_destroy(void *p) {
-	delete string_slot(p);
-	string_slot(p) = nullptr;
+void string_destroy(void *p_p) {
+	delete string_slot(p_p);
+	string_slot(p_p) = nullptr;
 }
-const std::u32string &string_text(const void *p) {
-	static const std::u32string empty;
-	StringData *s = string_ptr(p);
-	return s ? s->text : empty;
+const std::u32string &string_text(const void *p_p) {
+	static const std::u32string EMPTY;
+	StringData *s = string_ptr(p_p);
+	return s ? s->text : EMPTY;
 }
-std::string string_utf8(const void *p) {
-	return utf32_to_utf8(string_text(p));
+std::string string_utf8(const void *p_p) {
+	return utf32_to_utf8(string_text(p_p));
 }
 
-void name_init(void *p, std::string_view utf8) {
-	*static_cast<const NameEntry **>(p) = intern(utf8);
+void name_init(void *p_p, std::string_view p_utf8) {
+	*static_cast<const NameEntry **>(p_p) = intern(p_utf8);
 }
-const NameEntry *name_entry(const void *p) {
+const NameEntry *name_entry(const void *p_p) {
 	const NameEntry *e;
-	std::memcpy(&e, p, sizeof e);
+	std::memcpy(&e, p_p, sizeof e);
 	return e;
 }
-std::string name_utf8(const void *p) {
-	const NameEntry *e = name_entry(p);
+std::string name_utf8(const void *p_p) {
+	const NameEntry *e = name_entry(p_p);
 	return e ? e->utf8 : std::string();
 }
 
-void node_path_init(void *p, std::string path) {
-	*static_cast<NodePathData **>(p) = path.empty() ? nullptr : new NodePathData{ std::move(path) };
+void node_path_init(void *p_p, std::string p_path) {
+	*static_cast<NodePathData **>(p_p) = p_path.empty() ? nullptr : new NodePathData{ std::move(p_path) };
 }
-void node_path_copy(void *dst, const void *src) {
-	const NodePathData *s = *static_cast<NodePathData *const *>(src);
-	*static_cast<NodePathData **>(dst) = s ? new NodePathData{ s->path } : nullptr;
+void node_path_copy(void *p_dst, const void *p_src) {
+	const NodePathData *s = *static_cast<NodePathData *const *>(p_src);
+	*static_cast<NodePathData **>(p_dst) = s ? new NodePathData{ s->path } : nullptr;
 }
-void node_path_destroy(void *p) {
-	delete *static_cast<NodePathData **>(p);
-	*static_cast<NodePathData **>(p) = nullptr;
+void node_path_destroy(void *p_p) {
+	delete *static_cast<NodePathData **>(p_p);
+	*static_cast<NodePathData **>(p_p) = nullptr;
 }
-std::string node_path_text(const void *p) {
-	const NodePathData *s = *static_cast<NodePathData *const *>(p);
+std::string node_path_text(const void *p_p) {
+	const NodePathData *s = *static_cast<NodePathData *const *>(p_p);
 	return s ? s->path : std::string();
 }
 

@@ -22,26 +22,26 @@ struct NodePathData {
 	std::string path;
 };
 
-std::u32string utf8_to_utf32(std::string_view s, bool *had_errors = nullptr);
-std::string utf32_to_utf8(std::u32string_view s);
-std::u32string latin1_to_utf32(std::string_view s);
+std::u32string utf8_to_utf32(std::string_view p_s, bool *p_had_errors = nullptr);
+std::string utf32_to_utf8(std::u32string_view p_s);
+std::u32string latin1_to_utf32(std::string_view p_s);
 
-const NameEntry *intern(std::string_view utf8);
+const NameEntry *intern(std::string_view p_utf8);
 
 // Storage helpers (p points at the 8 bytes of the value).
-void string_init(void *p, std::u32string text);
-void string_copy(void *dst, const void *src);
-void string_destroy(void *p);
-const std::u32string &string_text(const void *p);
-std::string string_utf8(const void *p);
+void string_init(void *p_p, std::u32string p_text);
+void string_copy(void *p_dst, const void *p_src);
+void string_destroy(void *p_p);
+const std::u32string &string_text(const void *p_p);
+std::string string_utf8(const void *p_p);
 
-void name_init(void *p, std::string_view utf8);
-std::string name_utf8(const void *p);
-const NameEntry *name_entry(const void *p);
+void name_init(void *p_p, std::string_view p_utf8);
+std::string name_utf8(const void *p_p);
+const NameEntry *name_entry(const void *p_p);
 
-void node_path_init(void *p, std::string path);
-void node_path_copy(void *dst, const void *src);
-void node_path_destroy(void *p);
-std::string node_path_text(const void *p);
+void node_path_init(void *p_p, std::string p_path);
+void node_path_copy(void *p_dst, const void *p_src);
+void node_path_destroy(void *p_p);
+std::string node_path_text(const void *p_p);
 
 } // namespace standin::rt

@@ -16,12 +16,12 @@ namespace standin::rt {
 
 using VT = VariantType;
 
-VariantSlot::VariantSlot(const VariantSlot &o) {
-	slot_copy(this, &o);
+VariantSlot::VariantSlot(const VariantSlot &p_o) {
+	slot_copy(this, &p_o);
 }
-VariantSlot &VariantSlot::operator=(const VariantSlot &o) {
-	if (this != &o) {
-		VariantSlot tmp(o);
+VariantSlot &VariantSlot::operator=(const VariantSlot &p_o) {
+	if (this != &p_o) {
+		VariantSlot tmp(p_o);
 		slot_destroy(this);
 		std::memcpy(static_cast<void *>(this), &tmp, sizeof tmp); // take tmp's payload
 		slot_init_nil(&tmp);
@@ -32,13 +32,13 @@ VariantSlot::~VariantSlot() {
 	slot_destroy(this);
 }
 
-StringCell::StringCell(const StringCell &o) {
-	string_copy(&p, &o.p);
+StringCell::StringCell(const StringCell &p_o) {
+	string_copy(&p, &p_o.p);
 }
-StringCell &StringCell::operator=(const StringCell &o) {
-	if (this != &o) {
+StringCell &StringCell::operator=(const StringCell &p_o) {
+	if (this != &p_o) {
 		string_destroy(&p);
-		string_copy(&p, &o.p);
+		string_copy(&p, &p_o.p);
 	}
 	return *this;
 }
@@ -46,137 +46,140 @@ StringCell::~StringCell() {
 	string_destroy(&p);
 }
 
-VariantSlot *DictData::find(const VariantSlot &key) {
-	for (auto &[k, v] : items)
-		if (slot_equal(k, key))
+VariantSlot *DictData::find(const VariantSlot &p_key) {
+	for (auto &[k, v] : items) {
+		if (slot_equal(k, p_key)) {
 			return v.get();
+		}
+	}
 	return nullptr;
 }
 
-size_t type_size(VT t) {
-	switch (t) {
-		case VT::Nil:
+size_t type_size(VT p_t) {
+	switch (p_t) {
+		case VT::NIL:
 			return 0;
-		case VT::Bool:
+		case VT::BOOL:
 			return 1;
-		case VT::Int:
-		case VT::Float:
-		case VT::String:
-		case VT::Vector2:
-		case VT::Vector2i:
-		case VT::StringName:
-		case VT::NodePath:
-		case VT::Rid:
-		case VT::Object:
-		case VT::Dictionary:
-		case VT::Array:
+		case VT::INT:
+		case VT::FLOAT:
+		case VT::STRING:
+		case VT::VECTOR2:
+		case VT::VECTOR2I:
+		case VT::STRING_NAME:
+		case VT::NODE_PATH:
+		case VT::RID:
+		case VT::OBJECT:
+		case VT::DICTIONARY:
+		case VT::ARRAY:
 			return 8;
-		case VT::Vector3:
-		case VT::Vector3i:
+		case VT::VECTOR3:
+		case VT::VECTOR3I:
 			return 12;
-		case VT::Rect2:
-		case VT::Rect2i:
-		case VT::Vector4:
-		case VT::Vector4i:
-		case VT::Plane:
-		case VT::Quaternion:
-		case VT::Color:
-		case VT::Callable:
-		case VT::Signal:
+		case VT::RECT2:
+		case VT::RECT2I:
+		case VT::VECTOR4:
+		case VT::VECTOR4I:
+		case VT::PLANE:
+		case VT::QUATERNION:
+		case VT::COLOR:
+		case VT::CALLABLE:
+		case VT::SIGNAL:
 			return 16;
-		case VT::Transform2D:
-		case VT::Aabb:
+		case VT::TRANSFORM2_D:
+		case VT::AABB:
 			return 24;
-		case VT::Basis:
+		case VT::BASIS:
 			return 36;
-		case VT::Transform3D:
+		case VT::TRANSFORM3_D:
 			return 48;
-		case VT::Projection:
+		case VT::PROJECTION:
 			return 64;
 		default:
 			return 16; // packed arrays
 	}
 }
 
-bool type_supported(VT t) {
-	return static_cast<uint32_t>(t) < static_cast<uint32_t>(VT::Max);
+bool type_supported(VT p_t) {
+	return static_cast<uint32_t>(p_t) < static_cast<uint32_t>(VT::MAX);
 }
 
 // Types larger than a Variant's 16 bytes live on the heap, the Variant holding a pointer.
-static bool heap_in_variant(VT t) {
-	return t == VT::Transform2D || t == VT::Aabb || t == VT::Basis || t == VT::Transform3D || t == VT::Projection;
+static bool heap_in_variant(VT p_t) {
+	return p_t == VT::TRANSFORM2_D || p_t == VT::AABB || p_t == VT::BASIS || p_t == VT::TRANSFORM3_D ||
+			p_t == VT::PROJECTION;
 }
 
 // Plain types without a field-wise Value: carried as Opaque bytes.
-static bool opaque_pod(VT t) {
-	return t == VT::Vector3i || t == VT::Vector4 || t == VT::Vector4i || t == VT::Plane || t == VT::Quaternion ||
-			heap_in_variant(t);
+static bool opaque_pod(VT p_t) {
+	return p_t == VT::VECTOR3I || p_t == VT::VECTOR4 || p_t == VT::VECTOR4I || p_t == VT::PLANE ||
+			p_t == VT::QUATERNION || heap_in_variant(p_t);
 }
 
 template <class T>
-static void packed_copy(void *dst, const void *src) {
-	auto *s = static_cast<const PackedStorage<T> *>(src);
-	auto *d = static_cast<PackedStorage<T> *>(dst);
+static void packed_copy(void *p_dst, const void *p_src) {
+	auto *s = static_cast<const PackedStorage<T> *>(p_src);
+	auto *d = static_cast<PackedStorage<T> *>(p_dst);
 	d->vec = s->vec ? new std::vector<T>(*s->vec) : nullptr;
 	d->unused = 0;
 }
 template <class T>
-static void packed_destroy(void *p) {
-	auto *s = static_cast<PackedStorage<T> *>(p);
+static void packed_destroy(void *p_p) {
+	auto *s = static_cast<PackedStorage<T> *>(p_p);
 	delete s->vec;
 	s->vec = nullptr;
 }
 
 // clang-format off
 #define STANDIN_PACKED_TYPES(X) \
-	X(VT::PackedByteArray, uint8_t) \
-	X(VT::PackedInt32Array, int32_t) \
-	X(VT::PackedInt64Array, int64_t) \
-	X(VT::PackedFloat32Array, float) \
-	X(VT::PackedFloat64Array, double) \
-	X(VT::PackedStringArray, StringCell) \
-	X(VT::PackedVector2Array, Vector2) \
-	X(VT::PackedVector3Array, Vector3) \
-	X(VT::PackedColorArray, Color) \
-	X(VT::PackedVector4Array, Color)
+	X(VT::PACKED_BYTE_ARRAY, uint8_t) \
+	X(VT::PACKED_INT32_ARRAY, int32_t) \
+	X(VT::PACKED_INT64_ARRAY, int64_t) \
+	X(VT::PACKED_FLOAT32_ARRAY, float) \
+	X(VT::PACKED_FLOAT64_ARRAY, double) \
+	X(VT::PACKED_STRING_ARRAY, StringCell) \
+	X(VT::PACKED_VECTOR2_ARRAY, Vector2) \
+	X(VT::PACKED_VECTOR3_ARRAY, Vector3) \
+	X(VT::PACKED_COLOR_ARRAY, Color) \
+	X(VT::PACKED_VECTOR4_ARRAY, Color)
 // clang-format on
 
-void type_init_default(VT t, void *p) {
-	std::memset(p, 0, type_size(t) ? type_size(t) : 1);
-	switch (t) {
-		case VT::Callable:
-			new (p) std::shared_ptr<CallableData>();
+void type_init_default(VT p_t, void *p_p) {
+	std::memset(p_p, 0, type_size(p_t) ? type_size(p_t) : 1);
+	switch (p_t) {
+		case VT::CALLABLE:
+			new (p_p) std::shared_ptr<CallableData>();
 			break;
-		case VT::Array:
-			*static_cast<ArrayData **>(p) = new ArrayData();
+		case VT::ARRAY:
+			*static_cast<ArrayData **>(p_p) = new ArrayData();
 			break;
-		case VT::Dictionary:
-			*static_cast<DictData **>(p) = new DictData();
+		case VT::DICTIONARY:
+			*static_cast<DictData **>(p_p) = new DictData();
 			break;
-		case VT::Color: {
+		case VT::COLOR: {
 			Color c{ 0, 0, 0, 1 };
-			std::memcpy(p, &c, sizeof c);
+			std::memcpy(p_p, &c, sizeof c);
 			break;
 		}
-		case VT::Quaternion: {
+		case VT::QUATERNION: {
 			float q[4] = { 0, 0, 0, 1 };
-			std::memcpy(p, q, sizeof q);
+			std::memcpy(p_p, q, sizeof q);
 			break;
 		}
-		case VT::Transform2D: {
+		case VT::TRANSFORM2_D: {
 			float m[6] = { 1, 0, 0, 1, 0, 0 };
-			std::memcpy(p, m, sizeof m);
+			std::memcpy(p_p, m, sizeof m);
 			break;
 		}
-		case VT::Basis:
-		case VT::Transform3D: {
+		case VT::BASIS:
+		case VT::TRANSFORM3_D: {
 			float m[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
-			std::memcpy(p, m, sizeof m);
+			std::memcpy(p_p, m, sizeof m);
 			break;
 		}
-		case VT::Projection: {
+		case VT::PROJECTION: {
 			float m[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-			std::memcpy(p, m, sizeof m);
+			std::memcpy(p_p, m, sizeof m);
 			break;
 		}
 		default:
@@ -184,39 +187,41 @@ void type_init_default(VT t, void *p) {
 	}
 }
 
-static void *heap_ptr(const void *slot_data) {
+static void *heap_ptr(const void *p_slot_data) {
 	void *h;
-	std::memcpy(&h, slot_data, sizeof h);
+	std::memcpy(&h, p_slot_data, sizeof h);
 	return h;
 }
-static void heap_store(void *slot_data, VT t, const void *storage) {
-	void *h = std::malloc(type_size(t));
-	std::memcpy(h, storage, type_size(t));
-	std::memcpy(slot_data, &h, sizeof h);
+static void heap_store(void *p_slot_data, VT p_t, const void *p_storage) {
+	void *h = std::malloc(type_size(p_t));
+	std::memcpy(h, p_storage, type_size(p_t));
+	std::memcpy(p_slot_data, &h, sizeof h);
 }
 
-void type_copy(VT t, void *dst, const void *src) {
-	switch (t) {
-		case VT::String:
+void type_copy(VT p_t, void *dst, const void *src) {
+	switch (p_t) {
+		case VT::STRING:
 			string_copy(dst, src);
 			return;
-		case VT::NodePath:
+		case VT::NODE_PATH:
 			node_path_copy(dst, src);
 			return;
-		case VT::Callable:
+		case VT::CALLABLE:
 			new (dst) std::shared_ptr<CallableData>(*static_cast<const std::shared_ptr<CallableData> *>(src));
 			return;
-		case VT::Array: {
+		case VT::ARRAY: {
 			ArrayData *a = *static_cast<ArrayData *const *>(src);
-			if (a)
+			if (a) {
 				++a->refs;
+			}
 			*static_cast<ArrayData **>(dst) = a;
 			return;
 		}
-		case VT::Dictionary: {
+		case VT::DICTIONARY: {
 			DictData *d = *static_cast<DictData *const *>(src);
-			if (d)
+			if (d) {
 				++d->refs;
+			}
 			*static_cast<DictData **>(dst) = d;
 			return;
 		}
@@ -227,34 +232,36 @@ void type_copy(VT t, void *dst, const void *src) {
 			STANDIN_PACKED_TYPES(X)
 #undef X
 		default:
-			std::memcpy(dst, src, type_size(t));
+			std::memcpy(dst, src, type_size(p_t));
 			return;
 	}
 }
 
-void type_destroy(VT t, void *p) {
-	switch (t) {
-		case VT::String:
+void type_destroy(VT p_t, void *p) {
+	switch (p_t) {
+		case VT::STRING:
 			string_destroy(p);
 			return;
-		case VT::NodePath:
+		case VT::NODE_PATH:
 			node_path_destroy(p);
 			return;
-		case VT::Callable:
+		case VT::CALLABLE:
 			static_cast<std::shared_ptr<CallableData> *>(p)->~shared_ptr();
 			std::memset(p, 0, 16);
 			return;
-		case VT::Array: {
+		case VT::ARRAY: {
 			ArrayData *&a = *static_cast<ArrayData **>(p);
-			if (a && --a->refs == 0)
+			if (a && --a->refs == 0) {
 				delete a;
+			}
 			a = nullptr;
 			return;
 		}
-		case VT::Dictionary: {
+		case VT::DICTIONARY: {
 			DictData *&d = *static_cast<DictData **>(p);
-			if (d && --d->refs == 0)
+			if (d && --d->refs == 0) {
 				delete d;
+			}
 			d = nullptr;
 			return;
 		}
@@ -269,586 +276,603 @@ void type_destroy(VT t, void *p) {
 	}
 }
 
-static VariantSlot *as_slot(void *p) {
-	return static_cast<VariantSlot *>(p);
+static VariantSlot *as_slot(void *p_p) {
+	return static_cast<VariantSlot *>(p_p);
 }
-static const VariantSlot *as_slot(const void *p) {
-	return static_cast<const VariantSlot *>(p);
-}
-
-void slot_init_nil(void *slot) {
-	std::memset(slot, 0, sizeof(VariantSlot));
+static const VariantSlot *as_slot(const void *p_p) {
+	return static_cast<const VariantSlot *>(p_p);
 }
 
-void slot_copy(void *dst, const void *src) {
-	const VariantSlot *s = as_slot(src);
-	std::memset(dst, 0, sizeof(VariantSlot));
-	VariantSlot *d = as_slot(dst);
+void slot_init_nil(void *p_slot) {
+	std::memset(p_slot, 0, sizeof(VariantSlot));
+}
+
+void slot_copy(void *p_dst, const void *p_src) {
+	const VariantSlot *s = as_slot(p_src);
+	std::memset(p_dst, 0, sizeof(VariantSlot));
+	VariantSlot *d = as_slot(p_dst);
 	d->type = s->type;
-	if (s->vtype() == VT::Object)
+	if (s->vtype() == VT::OBJECT) {
 		std::memcpy(d->data, s->data, 16);
-	else if (heap_in_variant(s->vtype()))
+	} else if (heap_in_variant(s->vtype())) {
 		heap_store(d->data, s->vtype(), heap_ptr(s->data));
-	else
+	} else {
 		type_copy(s->vtype(), d->data, s->data);
+	}
 }
 
-void slot_destroy(void *slot) {
-	VariantSlot *s = as_slot(slot);
-	if (heap_in_variant(s->vtype()))
+void slot_destroy(void *p_slot) {
+	VariantSlot *s = as_slot(p_slot);
+	if (heap_in_variant(s->vtype())) {
 		std::free(heap_ptr(s->data));
-	else if (s->vtype() != VT::Object)
+	} else if (s->vtype() != VT::OBJECT) {
 		type_destroy(s->vtype(), s->data);
-	std::memset(slot, 0, sizeof(VariantSlot));
+	}
+	std::memset(p_slot, 0, sizeof(VariantSlot));
 }
 
-void slot_from_type(void *slot, VT t, const void *storage) {
-	std::memset(slot, 0, sizeof(VariantSlot));
-	VariantSlot *s = as_slot(slot);
-	s->type = static_cast<uint32_t>(t);
-	if (t == VT::Object) {
-		Object *o = live_object(*static_cast<void *const *>(storage));
+void slot_from_type(void *p_slot, VT p_t, const void *p_storage) {
+	std::memset(p_slot, 0, sizeof(VariantSlot));
+	VariantSlot *s = as_slot(p_slot);
+	s->type = static_cast<uint32_t>(p_t);
+	if (p_t == VT::OBJECT) {
+		Object *o = live_object(*static_cast<void *const *>(p_storage));
 		ObjectId id = o ? o->id : 0;
 		std::memcpy(s->data, &o, 8);
 		std::memcpy(s->data + 8, &id, 8);
-		if (!o)
-			s->type = static_cast<uint32_t>(VT::Object);
-		return;
-	}
-	if (heap_in_variant(t))
-		heap_store(s->data, t, storage);
-	else if (t != VT::Nil)
-		type_copy(t, s->data, storage);
-}
-
-void type_from_slot(VT t, void *storage, const void *slot) {
-	const VariantSlot *s = as_slot(slot);
-	if (s->vtype() == t) {
-		if (t == VT::Object) {
-			Object *o = live_object_by_id(slot_object_id(s));
-			std::memcpy(storage, &o, 8);
-		} else if (heap_in_variant(t)) {
-			std::memcpy(storage, heap_ptr(s->data), type_size(t));
-		} else {
-			type_copy(t, storage, s->data);
+		if (!o) {
+			s->type = static_cast<uint32_t>(VT::OBJECT);
 		}
 		return;
 	}
-	Value v = slot_to_value(slot);
-	std::optional<Value> c = convert(v, t);
-	value_to_type(c ? *c : default_value(t), t, storage);
+	if (heap_in_variant(p_t)) {
+		heap_store(s->data, p_t, p_storage);
+	} else if (p_t != VT::NIL) {
+		type_copy(p_t, s->data, p_storage);
+	}
+}
+
+void type_from_slot(VT p_t, void *p_storage, const void *p_slot) {
+	const VariantSlot *s = as_slot(p_slot);
+	if (s->vtype() == p_t) {
+		if (p_t == VT::OBJECT) {
+			Object *o = live_object_by_id(slot_object_id(s));
+			std::memcpy(p_storage, &o, 8);
+		} else if (heap_in_variant(p_t)) {
+			std::memcpy(p_storage, heap_ptr(s->data), type_size(p_t));
+		} else {
+			type_copy(p_t, p_storage, s->data);
+		}
+		return;
+	}
+	Value v = slot_to_value(p_slot);
+	std::optional<Value> c = convert(v, p_t);
+	value_to_type(c ? *c : default_value(p_t), p_t, p_storage);
 }
 
 // --- Value <-> storage ---------------------------------------------------------------
 
 template <class T, class Store>
-static void write_packed(void *p, const std::vector<Store> &items) {
-	auto *s = static_cast<PackedStorage<T> *>(p);
+static void write_packed(void *p_p, const std::vector<Store> &p_items) {
+	auto *s = static_cast<PackedStorage<T> *>(p_p);
 	s->unused = 0;
-	s->vec = items.empty() ? nullptr : new std::vector<T>(items.begin(), items.end());
+	s->vec = p_items.empty() ? nullptr : new std::vector<T>(p_items.begin(), p_items.end());
 }
 
-void value_to_type(const Value &v, VT t, void *p) {
-	if (v.type() != t) {
-		type_init_default(t, p);
+void value_to_type(const Value &p_v, VT p_t, void *p_p) {
+	if (p_v.type() != p_t) {
+		type_init_default(p_t, p_p);
 		return;
 	}
-	if (v.is<Opaque>()) {
-		const auto &bytes = v.as<Opaque>().bytes;
-		if (t == VT::PackedVector3Array || t == VT::PackedVector4Array) {
-			auto *s = static_cast<PackedStorage<unsigned char> *>(p);
+	if (p_v.is<Opaque>()) {
+		const auto &bytes = p_v.as<Opaque>().bytes;
+		if (p_t == VT::PACKED_VECTOR3_ARRAY || p_t == VT::PACKED_VECTOR4_ARRAY) {
+			auto *s = static_cast<PackedStorage<unsigned char> *>(p_p);
 			s->unused = 0;
 			s->vec = nullptr;
 			if (!bytes.empty()) {
 				// Stored as a vector of the element type; build it through bytes of that size.
-				size_t n = t == VT::PackedVector3Array ? 12 : 16;
-				if (t == VT::PackedVector3Array) {
+				size_t n = p_t == VT::PACKED_VECTOR3_ARRAY ? 12 : 16;
+				if (p_t == VT::PACKED_VECTOR3_ARRAY) {
 					auto *vec = new std::vector<Vector3>(bytes.size() / n);
 					std::memcpy(vec->data(), bytes.data(), vec->size() * n);
-					static_cast<PackedStorage<Vector3> *>(p)->vec = vec;
+					static_cast<PackedStorage<Vector3> *>(p_p)->vec = vec;
 				} else {
 					auto *vec = new std::vector<Color>(bytes.size() / n);
 					std::memcpy(vec->data(), bytes.data(), vec->size() * n);
-					static_cast<PackedStorage<Color> *>(p)->vec = vec;
+					static_cast<PackedStorage<Color> *>(p_p)->vec = vec;
 				}
 			}
 			return;
 		}
-		type_init_default(t, p);
-		std::memcpy(p, bytes.data(), std::min(bytes.size(), type_size(t)));
+		type_init_default(p_t, p_p);
+		std::memcpy(p_p, bytes.data(), std::min(bytes.size(), type_size(p_t)));
 		return;
 	}
-	switch (t) {
-		case VT::Nil:
+	switch (p_t) {
+		case VT::NIL:
 			return;
-		case VT::Bool:
-			*static_cast<uint8_t *>(p) = v.as<bool>() ? 1 : 0;
+		case VT::BOOL:
+			*static_cast<uint8_t *>(p_p) = p_v.as<bool>() ? 1 : 0;
 			return;
-		case VT::Int: {
-			int64_t i = v.as<int64_t>();
-			std::memcpy(p, &i, 8);
-			return;
-		}
-		case VT::Float: {
-			double d = v.as<double>();
-			std::memcpy(p, &d, 8);
+		case VT::INT: {
+			int64_t i = p_v.as<int64_t>();
+			std::memcpy(p_p, &i, 8);
 			return;
 		}
-		case VT::String:
-			string_init(p, utf8_to_utf32(v.as<std::string>()));
-			return;
-		case VT::StringName:
-			name_init(p, v.as<StringName>().name);
-			return;
-		case VT::NodePath:
-			node_path_init(p, v.as<NodePath>().path);
-			return;
-		case VT::Vector2:
-			std::memcpy(p, &v.as<Vector2>(), 8);
-			return;
-		case VT::Vector2i:
-			std::memcpy(p, &v.as<Vector2i>(), 8);
-			return;
-		case VT::Vector3:
-			std::memcpy(p, &v.as<Vector3>(), 12);
-			return;
-		case VT::Rect2:
-			std::memcpy(p, &v.as<Rect2>(), 16);
-			return;
-		case VT::Rect2i:
-			std::memcpy(p, &v.as<Rect2i>(), 16);
-			return;
-		case VT::Color:
-			std::memcpy(p, &v.as<Color>(), 16);
-			return;
-		case VT::Rid:
-			std::memcpy(p, &v.as<Rid>().id, 8);
-			return;
-		case VT::Object: {
-			Object *o = live_object_by_id(v.as<ObjectRef>().id);
-			std::memcpy(p, &o, 8);
+		case VT::FLOAT: {
+			double d = p_v.as<double>();
+			std::memcpy(p_p, &d, 8);
 			return;
 		}
-		case VT::Callable:
-			new (p) std::shared_ptr<CallableData>(v.as<Callable>().data);
+		case VT::STRING:
+			string_init(p_p, utf8_to_utf32(p_v.as<std::string>()));
 			return;
-		case VT::Signal: {
-			uint64_t id = v.as<Signal>().object;
-			std::memcpy(p, &id, 8);
-			name_init(static_cast<char *>(p) + 8, v.as<Signal>().name);
+		case VT::STRING_NAME:
+			name_init(p_p, p_v.as<StringName>().name);
+			return;
+		case VT::NODE_PATH:
+			node_path_init(p_p, p_v.as<NodePath>().path);
+			return;
+		case VT::VECTOR2:
+			std::memcpy(p_p, &p_v.as<Vector2>(), 8);
+			return;
+		case VT::VECTOR2I:
+			std::memcpy(p_p, &p_v.as<Vector2i>(), 8);
+			return;
+		case VT::VECTOR3:
+			std::memcpy(p_p, &p_v.as<Vector3>(), 12);
+			return;
+		case VT::RECT2:
+			std::memcpy(p_p, &p_v.as<Rect2>(), 16);
+			return;
+		case VT::RECT2I:
+			std::memcpy(p_p, &p_v.as<Rect2i>(), 16);
+			return;
+		case VT::COLOR:
+			std::memcpy(p_p, &p_v.as<Color>(), 16);
+			return;
+		case VT::RID:
+			std::memcpy(p_p, &p_v.as<Rid>().id, 8);
+			return;
+		case VT::OBJECT: {
+			Object *o = live_object_by_id(p_v.as<ObjectRef>().id);
+			std::memcpy(p_p, &o, 8);
 			return;
 		}
-		case VT::Array: {
+		case VT::CALLABLE:
+			new (p_p) std::shared_ptr<CallableData>(p_v.as<Callable>().data);
+			return;
+		case VT::SIGNAL: {
+			uint64_t id = p_v.as<Signal>().object;
+			std::memcpy(p_p, &id, 8);
+			name_init(static_cast<char *>(p_p) + 8, p_v.as<Signal>().name);
+			return;
+		}
+		case VT::ARRAY: {
 			auto *a = new ArrayData();
-			for (const Value &item : v.as<Array>().items) {
+			for (const Value &item : p_v.as<Array>().items) {
 				a->items.emplace_back();
 				value_to_slot(item, &a->items.back());
 			}
-			*static_cast<ArrayData **>(p) = a;
+			*static_cast<ArrayData **>(p_p) = a;
 			return;
 		}
-		case VT::Dictionary: {
+		case VT::DICTIONARY: {
 			auto *d = new DictData();
-			for (auto &[k, val] : v.as<Dictionary>().items) {
+			for (auto &[k, val] : p_v.as<Dictionary>().items) {
 				d->items.emplace_back();
 				value_to_slot(k, &d->items.back().first);
 				d->items.back().second = std::make_unique<VariantSlot>();
 				value_to_slot(val, d->items.back().second.get());
 			}
-			*static_cast<DictData **>(p) = d;
+			*static_cast<DictData **>(p_p) = d;
 			return;
 		}
-		case VT::PackedByteArray:
-			write_packed<uint8_t>(p, v.as<PackedByteArray>().items);
+		case VT::PACKED_BYTE_ARRAY:
+			write_packed<uint8_t>(p_p, p_v.as<PackedByteArray>().items);
 			return;
-		case VT::PackedInt32Array:
-			write_packed<int32_t>(p, v.as<PackedInt32Array>().items);
+		case VT::PACKED_INT32_ARRAY:
+			write_packed<int32_t>(p_p, p_v.as<PackedInt32Array>().items);
 			return;
-		case VT::PackedInt64Array:
-			write_packed<int64_t>(p, v.as<PackedInt64Array>().items);
+		case VT::PACKED_INT64_ARRAY:
+			write_packed<int64_t>(p_p, p_v.as<PackedInt64Array>().items);
 			return;
-		case VT::PackedFloat32Array:
-			write_packed<float>(p, v.as<PackedFloat32Array>().items);
+		case VT::PACKED_FLOAT32_ARRAY:
+			write_packed<float>(p_p, p_v.as<PackedFloat32Array>().items);
 			return;
-		case VT::PackedFloat64Array:
-			write_packed<double>(p, v.as<PackedFloat64Array>().items);
+		case VT::PACKED_FLOAT64_ARRAY:
+			write_packed<double>(p_p, p_v.as<PackedFloat64Array>().items);
 			return;
-		case VT::PackedVector2Array:
-			write_packed<Vector2>(p, v.as<PackedVector2Array>().items);
+		case VT::PACKED_VECTOR2_ARRAY:
+			write_packed<Vector2>(p_p, p_v.as<PackedVector2Array>().items);
 			return;
-		case VT::PackedColorArray:
-			write_packed<Color>(p, v.as<PackedColorArray>().items);
+		case VT::PACKED_COLOR_ARRAY:
+			write_packed<Color>(p_p, p_v.as<PackedColorArray>().items);
 			return;
-		case VT::PackedStringArray: {
-			auto *s = static_cast<PackedStorage<StringCell> *>(p);
+		case VT::PACKED_STRING_ARRAY: {
+			auto *s = static_cast<PackedStorage<StringCell> *>(p_p);
 			s->unused = 0;
 			s->vec = nullptr;
-			auto &items = v.as<PackedStringArray>().items;
+			auto &items = p_v.as<PackedStringArray>().items;
 			if (!items.empty()) {
 				s->vec = new std::vector<StringCell>(items.size());
-				for (size_t i = 0; i < items.size(); ++i)
+				for (size_t i = 0; i < items.size(); ++i) {
 					string_init(&(*s->vec)[i].p, utf8_to_utf32(items[i]));
+				}
 			}
 			return;
 		}
 		default:
-			type_init_default(t, p);
+			type_init_default(p_t, p_p);
 			return;
 	}
 }
 
 template <class P, class T>
-static P read_packed(const void *p) {
+static P read_packed(const void *p_p) {
 	P out;
-	auto *s = static_cast<const PackedStorage<T> *>(p);
-	if (s->vec)
+	auto *s = static_cast<const PackedStorage<T> *>(p_p);
+	if (s->vec) {
 		out.items.assign(s->vec->begin(), s->vec->end());
+	}
 	return out;
 }
 
-Value type_to_value(VT t, const void *p) {
-	switch (t) {
-		case VT::Nil:
+Value type_to_value(VT p_t, const void *p_p) {
+	switch (p_t) {
+		case VT::NIL:
 			return Value();
-		case VT::Bool:
-			return Value(*static_cast<const uint8_t *>(p) != 0);
-		case VT::Int: {
+		case VT::BOOL:
+			return Value(*static_cast<const uint8_t *>(p_p) != 0);
+		case VT::INT: {
 			int64_t i;
-			std::memcpy(&i, p, 8);
+			std::memcpy(&i, p_p, 8);
 			return Value(i);
 		}
-		case VT::Float: {
+		case VT::FLOAT: {
 			double d;
-			std::memcpy(&d, p, 8);
+			std::memcpy(&d, p_p, 8);
 			return Value(d);
 		}
-		case VT::String:
-			return Value(string_utf8(p));
-		case VT::StringName:
-			return Value(StringName{ name_utf8(p) });
-		case VT::NodePath:
-			return Value(NodePath{ node_path_text(p) });
-		case VT::Vector2: {
+		case VT::STRING:
+			return Value(string_utf8(p_p));
+		case VT::STRING_NAME:
+			return Value(StringName{ name_utf8(p_p) });
+		case VT::NODE_PATH:
+			return Value(NodePath{ node_path_text(p_p) });
+		case VT::VECTOR2: {
 			Vector2 x;
-			std::memcpy(&x, p, 8);
+			std::memcpy(&x, p_p, 8);
 			return Value(x);
 		}
-		case VT::Vector2i: {
+		case VT::VECTOR2I: {
 			Vector2i x;
-			std::memcpy(&x, p, 8);
+			std::memcpy(&x, p_p, 8);
 			return Value(x);
 		}
-		case VT::Vector3: {
+		case VT::VECTOR3: {
 			Vector3 x;
-			std::memcpy(&x, p, 12);
+			std::memcpy(&x, p_p, 12);
 			return Value(x);
 		}
-		case VT::Rect2: {
+		case VT::RECT2: {
 			Rect2 x;
-			std::memcpy(&x, p, 16);
+			std::memcpy(&x, p_p, 16);
 			return Value(x);
 		}
-		case VT::Rect2i: {
+		case VT::RECT2I: {
 			Rect2i x;
-			std::memcpy(&x, p, 16);
+			std::memcpy(&x, p_p, 16);
 			return Value(x);
 		}
-		case VT::Color: {
+		case VT::COLOR: {
 			Color x;
-			std::memcpy(&x, p, 16);
+			std::memcpy(&x, p_p, 16);
 			return Value(x);
 		}
-		case VT::Rid: {
+		case VT::RID: {
 			Rid x;
-			std::memcpy(&x.id, p, 8);
+			std::memcpy(&x.id, p_p, 8);
 			return Value(x);
 		}
-		case VT::Object: {
-			Object *o = live_object(*static_cast<void *const *>(p));
+		case VT::OBJECT: {
+			Object *o = live_object(*static_cast<void *const *>(p_p));
 			return Value(ObjectRef{ o ? o->id : 0 });
 		}
-		case VT::Callable:
-			return Value(Callable{ *static_cast<const std::shared_ptr<CallableData> *>(p) });
-		case VT::Signal: {
+		case VT::CALLABLE:
+			return Value(Callable{ *static_cast<const std::shared_ptr<CallableData> *>(p_p) });
+		case VT::SIGNAL: {
 			Signal s;
-			std::memcpy(&s.object, p, 8);
-			s.name = name_utf8(static_cast<const char *>(p) + 8);
+			std::memcpy(&s.object, p_p, 8);
+			s.name = name_utf8(static_cast<const char *>(p_p) + 8);
 			return Value(s);
 		}
-		case VT::Array: {
+		case VT::ARRAY: {
 			Array a;
-			if (const ArrayData *d = *static_cast<ArrayData *const *>(p))
-				for (const VariantSlot &s : d->items)
+			if (const ArrayData *d = *static_cast<ArrayData *const *>(p_p)) {
+				for (const VariantSlot &s : d->items) {
 					a.items.push_back(slot_to_value(&s));
+				}
+			}
 			return Value(std::move(a));
 		}
-		case VT::Dictionary: {
+		case VT::DICTIONARY: {
 			Dictionary out;
-			if (const DictData *d = *static_cast<DictData *const *>(p))
-				for (auto &[k, v] : d->items)
+			if (const DictData *d = *static_cast<DictData *const *>(p_p)) {
+				for (auto &[k, v] : d->items) {
 					out.items.emplace_back(slot_to_value(&k), slot_to_value(v.get()));
+				}
+			}
 			return Value(std::move(out));
 		}
-		case VT::PackedByteArray:
-			return Value(read_packed<PackedByteArray, uint8_t>(p));
-		case VT::PackedInt32Array:
-			return Value(read_packed<PackedInt32Array, int32_t>(p));
-		case VT::PackedInt64Array:
-			return Value(read_packed<PackedInt64Array, int64_t>(p));
-		case VT::PackedFloat32Array:
-			return Value(read_packed<PackedFloat32Array, float>(p));
-		case VT::PackedFloat64Array:
-			return Value(read_packed<PackedFloat64Array, double>(p));
-		case VT::PackedVector2Array:
-			return Value(read_packed<PackedVector2Array, Vector2>(p));
-		case VT::PackedColorArray:
-			return Value(read_packed<PackedColorArray, Color>(p));
-		case VT::PackedVector3Array:
-		case VT::PackedVector4Array: {
-			Opaque o{ t, {} };
-			size_t n = t == VT::PackedVector3Array ? 12 : 16;
-			auto *s = static_cast<const PackedStorage<unsigned char> *>(p);
+		case VT::PACKED_BYTE_ARRAY:
+			return Value(read_packed<PackedByteArray, uint8_t>(p_p));
+		case VT::PACKED_INT32_ARRAY:
+			return Value(read_packed<PackedInt32Array, int32_t>(p_p));
+		case VT::PACKED_INT64_ARRAY:
+			return Value(read_packed<PackedInt64Array, int64_t>(p_p));
+		case VT::PACKED_FLOAT32_ARRAY:
+			return Value(read_packed<PackedFloat32Array, float>(p_p));
+		case VT::PACKED_FLOAT64_ARRAY:
+			return Value(read_packed<PackedFloat64Array, double>(p_p));
+		case VT::PACKED_VECTOR2_ARRAY:
+			return Value(read_packed<PackedVector2Array, Vector2>(p_p));
+		case VT::PACKED_COLOR_ARRAY:
+			return Value(read_packed<PackedColorArray, Color>(p_p));
+		case VT::PACKED_VECTOR3_ARRAY:
+		case VT::PACKED_VECTOR4_ARRAY: {
+			Opaque o{ p_t, {} };
+			size_t n = p_t == VT::PACKED_VECTOR3_ARRAY ? 12 : 16;
+			auto *s = static_cast<const PackedStorage<unsigned char> *>(p_p);
 			if (s->vec) {
-				size_t count = t == VT::PackedVector3Array ?
-						static_cast<const PackedStorage<Vector3> *>(p)->vec->size() :
-						static_cast<const PackedStorage<Color> *>(p)->vec->size();
-				const void *data = t == VT::PackedVector3Array ?
-						static_cast<const void *>(static_cast<const PackedStorage<Vector3> *>(p)->vec->data()) :
-						static_cast<const void *>(static_cast<const PackedStorage<Color> *>(p)->vec->data());
+				size_t count = p_t == VT::PACKED_VECTOR3_ARRAY ?
+						static_cast<const PackedStorage<Vector3> *>(p_p)->vec->size() :
+						static_cast<const PackedStorage<Color> *>(p_p)->vec->size();
+				const void *data = p_t == VT::PACKED_VECTOR3_ARRAY ?
+						static_cast<const void *>(static_cast<const PackedStorage<Vector3> *>(p_p)->vec->data()) :
+						static_cast<const void *>(static_cast<const PackedStorage<Color> *>(p_p)->vec->data());
 				o.bytes.resize(count * n);
 				std::memcpy(o.bytes.data(), data, o.bytes.size());
 			}
 			return Value(std::move(o));
 		}
-		case VT::PackedStringArray: {
+		case VT::PACKED_STRING_ARRAY: {
 			PackedStringArray out;
-			auto *s = static_cast<const PackedStorage<StringCell> *>(p);
-			if (s->vec)
-				for (const StringCell &c : *s->vec)
+			auto *s = static_cast<const PackedStorage<StringCell> *>(p_p);
+			if (s->vec) {
+				for (const StringCell &c : *s->vec) {
 					out.items.push_back(string_utf8(&c.p));
+				}
+			}
 			return Value(std::move(out));
 		}
 		default:
-			if (opaque_pod(t)) {
-				Opaque o{ t, std::vector<uint8_t>(type_size(t)) };
-				std::memcpy(o.bytes.data(), p, type_size(t));
+			if (opaque_pod(p_t)) {
+				Opaque o{ p_t, std::vector<uint8_t>(type_size(p_t)) };
+				std::memcpy(o.bytes.data(), p_p, type_size(p_t));
 				return Value(std::move(o));
 			}
 			return Value();
 	}
 }
 
-void value_to_slot(const Value &v, void *slot) {
-	std::memset(slot, 0, sizeof(VariantSlot));
-	VariantSlot *s = as_slot(slot);
-	s->type = static_cast<uint32_t>(v.type());
-	if (v.type() == VT::Object) {
-		Object *o = live_object_by_id(v.as_object());
+void value_to_slot(const Value &p_v, void *p_slot) {
+	std::memset(p_slot, 0, sizeof(VariantSlot));
+	VariantSlot *s = as_slot(p_slot);
+	s->type = static_cast<uint32_t>(p_v.type());
+	if (p_v.type() == VT::OBJECT) {
+		Object *o = live_object_by_id(p_v.as_object());
 		ObjectId id = o ? o->id : 0;
 		std::memcpy(s->data, &o, 8);
 		std::memcpy(s->data + 8, &id, 8);
 		return;
 	}
-	if (heap_in_variant(v.type())) {
+	if (heap_in_variant(p_v.type())) {
 		alignas(8) unsigned char tmp[64];
-		value_to_type(v, v.type(), tmp);
-		heap_store(s->data, v.type(), tmp);
+		value_to_type(p_v, p_v.type(), tmp);
+		heap_store(s->data, p_v.type(), tmp);
 		return;
 	}
-	value_to_type(v, v.type(), s->data);
+	value_to_type(p_v, p_v.type(), s->data);
 }
 
-Value slot_to_value(const void *slot) {
-	const VariantSlot *s = as_slot(slot);
-	if (s->vtype() == VT::Object) {
+Value slot_to_value(const void *p_slot) {
+	const VariantSlot *s = as_slot(p_slot);
+	if (s->vtype() == VT::OBJECT) {
 		Object *o = live_object_by_id(slot_object_id(s));
 		return Value(ObjectRef{ o ? o->id : 0 });
 	}
-	if (heap_in_variant(s->vtype()))
+	if (heap_in_variant(s->vtype())) {
 		return type_to_value(s->vtype(), heap_ptr(s->data));
+	}
 	return type_to_value(s->vtype(), s->data);
 }
 
-bool slot_equal(const VariantSlot &a, const VariantSlot &b) {
-	return slot_to_value(&a) == slot_to_value(&b);
+bool slot_equal(const VariantSlot &p_a, const VariantSlot &p_b) {
+	return slot_to_value(&p_a) == slot_to_value(&p_b);
 }
 
 // --- conversion rules ----------------------------------------------------------------
 
-static bool is_packed(VT t) {
-	return t >= VT::PackedByteArray && t <= VT::PackedVector4Array;
+static bool is_packed(VT p_t) {
+	return p_t >= VT::PACKED_BYTE_ARRAY && p_t <= VT::PACKED_VECTOR4_ARRAY;
 }
 
-bool can_convert_strict(VT from, VT to) {
-	if (from == to)
+bool can_convert_strict(VT p_from, VT p_to) {
+	if (p_from == p_to) {
 		return true;
-	if (to == VT::Nil)
+	}
+	if (p_to == VT::NIL) {
 		return true;
-	switch (to) {
-		case VT::Bool:
-			return from == VT::Int || from == VT::Float;
-		case VT::Int:
-			return from == VT::Bool || from == VT::Float;
-		case VT::Float:
-			return from == VT::Bool || from == VT::Int;
-		case VT::String:
-			return from == VT::StringName || from == VT::NodePath;
-		case VT::StringName:
-			return from == VT::String || from == VT::NodePath;
-		case VT::NodePath:
-			return from == VT::String || from == VT::StringName;
-		case VT::Vector2:
-			return from == VT::Vector2i;
-		case VT::Vector2i:
-			return from == VT::Vector2;
-		case VT::Rect2:
-			return from == VT::Rect2i;
-		case VT::Rect2i:
-			return from == VT::Rect2;
-		case VT::Vector3:
-			return from == VT::Vector3i;
-		case VT::Vector3i:
-			return from == VT::Vector3;
-		case VT::Vector4:
-			return from == VT::Vector4i;
-		case VT::Vector4i:
-			return from == VT::Vector4;
-		case VT::Transform2D:
-			return from == VT::Transform3D;
-		case VT::Quaternion:
-			return from == VT::Basis;
-		case VT::Basis:
-			return from == VT::Quaternion;
-		case VT::Transform3D:
-			return from == VT::Transform2D || from == VT::Quaternion || from == VT::Basis || from == VT::Projection;
-		case VT::Projection:
-			return from == VT::Transform3D;
-		case VT::Color:
-			return from == VT::String || from == VT::StringName || from == VT::Int;
-		case VT::Rid:
-			return from == VT::Object;
-		case VT::Object:
-			return from == VT::Nil;
-		case VT::Array:
-			return is_packed(from);
+	}
+	switch (p_to) {
+		case VT::BOOL:
+			return p_from == VT::INT || p_from == VT::FLOAT;
+		case VT::INT:
+			return p_from == VT::BOOL || p_from == VT::FLOAT;
+		case VT::FLOAT:
+			return p_from == VT::BOOL || p_from == VT::INT;
+		case VT::STRING:
+			return p_from == VT::STRING_NAME || p_from == VT::NODE_PATH;
+		case VT::STRING_NAME:
+			return p_from == VT::STRING || p_from == VT::NODE_PATH;
+		case VT::NODE_PATH:
+			return p_from == VT::STRING || p_from == VT::STRING_NAME;
+		case VT::VECTOR2:
+			return p_from == VT::VECTOR2I;
+		case VT::VECTOR2I:
+			return p_from == VT::VECTOR2;
+		case VT::RECT2:
+			return p_from == VT::RECT2I;
+		case VT::RECT2I:
+			return p_from == VT::RECT2;
+		case VT::VECTOR3:
+			return p_from == VT::VECTOR3I;
+		case VT::VECTOR3I:
+			return p_from == VT::VECTOR3;
+		case VT::VECTOR4:
+			return p_from == VT::VECTOR4I;
+		case VT::VECTOR4I:
+			return p_from == VT::VECTOR4;
+		case VT::TRANSFORM2_D:
+			return p_from == VT::TRANSFORM3_D;
+		case VT::QUATERNION:
+			return p_from == VT::BASIS;
+		case VT::BASIS:
+			return p_from == VT::QUATERNION;
+		case VT::TRANSFORM3_D:
+			return p_from == VT::TRANSFORM2_D || p_from == VT::QUATERNION || p_from == VT::BASIS ||
+					p_from == VT::PROJECTION;
+		case VT::PROJECTION:
+			return p_from == VT::TRANSFORM3_D;
+		case VT::COLOR:
+			return p_from == VT::STRING || p_from == VT::STRING_NAME || p_from == VT::INT;
+		case VT::RID:
+			return p_from == VT::OBJECT;
+		case VT::OBJECT:
+			return p_from == VT::NIL;
+		case VT::ARRAY:
+			return is_packed(p_from);
 		default:
-			return is_packed(to) && from == VT::Array;
+			return is_packed(p_to) && p_from == VT::ARRAY;
 	}
 }
 
-bool can_convert(VT from, VT to) {
-	if (can_convert_strict(from, to))
+bool can_convert(VT p_from, VT p_to) {
+	if (can_convert_strict(p_from, p_to)) {
 		return true;
-	switch (to) {
-		case VT::Bool:
-		case VT::Int:
-		case VT::Float:
-			return from == VT::String || from == VT::Bool || from == VT::Int || from == VT::Float;
-		case VT::String:
+	}
+	switch (p_to) {
+		case VT::BOOL:
+		case VT::INT:
+		case VT::FLOAT:
+			return p_from == VT::STRING || p_from == VT::BOOL || p_from == VT::INT || p_from == VT::FLOAT;
+		case VT::STRING:
 			return true; // everything has a text form
-		case VT::Callable:
-		case VT::Signal:
-			return from == VT::Nil;
+		case VT::CALLABLE:
+		case VT::SIGNAL:
+			return p_from == VT::NIL;
 		default:
 			return false;
 	}
 }
 
-Value default_value(VT t) {
-	switch (t) {
-		case VT::Bool:
+Value default_value(VT p_t) {
+	switch (p_t) {
+		case VT::BOOL:
 			return Value(false);
-		case VT::Int:
+		case VT::INT:
 			return Value(int64_t(0));
-		case VT::Float:
+		case VT::FLOAT:
 			return Value(0.0);
-		case VT::String:
+		case VT::STRING:
 			return Value(std::string());
-		case VT::Vector2:
+		case VT::VECTOR2:
 			return Value(Vector2{});
-		case VT::Vector2i:
+		case VT::VECTOR2I:
 			return Value(Vector2i{});
-		case VT::Vector3:
+		case VT::VECTOR3:
 			return Value(Vector3{});
-		case VT::Rect2:
+		case VT::RECT2:
 			return Value(Rect2{});
-		case VT::Rect2i:
+		case VT::RECT2I:
 			return Value(Rect2i{});
-		case VT::Color:
+		case VT::COLOR:
 			return Value(Color{ 0, 0, 0, 1 });
-		case VT::StringName:
+		case VT::STRING_NAME:
 			return Value(StringName{});
-		case VT::NodePath:
+		case VT::NODE_PATH:
 			return Value(NodePath{});
-		case VT::Rid:
+		case VT::RID:
 			return Value(Rid{});
-		case VT::Object:
+		case VT::OBJECT:
 			return Value(ObjectRef{});
-		case VT::Callable:
+		case VT::CALLABLE:
 			return Value(Callable{});
-		case VT::Signal:
+		case VT::SIGNAL:
 			return Value(Signal{});
-		case VT::Dictionary:
+		case VT::DICTIONARY:
 			return Value(Dictionary{});
-		case VT::Array:
+		case VT::ARRAY:
 			return Value(Array{});
-		case VT::PackedByteArray:
+		case VT::PACKED_BYTE_ARRAY:
 			return Value(PackedByteArray{});
-		case VT::PackedInt32Array:
+		case VT::PACKED_INT32_ARRAY:
 			return Value(PackedInt32Array{});
-		case VT::PackedInt64Array:
+		case VT::PACKED_INT64_ARRAY:
 			return Value(PackedInt64Array{});
-		case VT::PackedFloat32Array:
+		case VT::PACKED_FLOAT32_ARRAY:
 			return Value(PackedFloat32Array{});
-		case VT::PackedFloat64Array:
+		case VT::PACKED_FLOAT64_ARRAY:
 			return Value(PackedFloat64Array{});
-		case VT::PackedStringArray:
+		case VT::PACKED_STRING_ARRAY:
 			return Value(PackedStringArray{});
-		case VT::PackedVector2Array:
+		case VT::PACKED_VECTOR2_ARRAY:
 			return Value(PackedVector2Array{});
-		case VT::PackedColorArray:
+		case VT::PACKED_COLOR_ARRAY:
 			return Value(PackedColorArray{});
-		case VT::PackedVector3Array:
-		case VT::PackedVector4Array:
-			return Value(Opaque{ t, {} });
+		case VT::PACKED_VECTOR3_ARRAY:
+		case VT::PACKED_VECTOR4_ARRAY:
+			return Value(Opaque{ p_t, {} });
 		default:
-			if (opaque_pod(t)) {
+			if (opaque_pod(p_t)) {
 				alignas(8) unsigned char tmp[64];
-				type_init_default(t, tmp);
-				return type_to_value(t, tmp);
+				type_init_default(p_t, tmp);
+				return type_to_value(p_t, tmp);
 			}
 			return Value();
 	}
 }
 
-bool booleanize(const Value &v) {
-	switch (v.type()) {
-		case VT::Nil:
+bool booleanize(const Value &p_v) {
+	switch (p_v.type()) {
+		case VT::NIL:
 			return false;
-		case VT::Bool:
-			return v.as_bool();
-		case VT::Int:
-			return v.as_int() != 0;
-		case VT::Float:
-			return v.as_float() != 0.0;
-		case VT::String:
-			return !v.as_string().empty();
-		case VT::StringName:
-			return !v.as<StringName>().name.empty();
-		case VT::NodePath:
-			return !v.as<NodePath>().path.empty();
-		case VT::Object:
-			return live_object_by_id(v.as_object()) != nullptr;
-		case VT::Array:
-			return !v.as<Array>().items.empty();
-		case VT::Dictionary:
-			return !v.as<Dictionary>().items.empty();
-		case VT::Callable:
-			return !v.as<Callable>().is_null();
-		case VT::Rid:
-			return v.as<Rid>().id != 0;
+		case VT::BOOL:
+			return p_v.as_bool();
+		case VT::INT:
+			return p_v.as_int() != 0;
+		case VT::FLOAT:
+			return p_v.as_float() != 0.0;
+		case VT::STRING:
+			return !p_v.as_string().empty();
+		case VT::STRING_NAME:
+			return !p_v.as<StringName>().name.empty();
+		case VT::NODE_PATH:
+			return !p_v.as<NodePath>().path.empty();
+		case VT::OBJECT:
+			return live_object_by_id(p_v.as_object()) != nullptr;
+		case VT::ARRAY:
+			return !p_v.as<Array>().items.empty();
+		case VT::DICTIONARY:
+			return !p_v.as<Dictionary>().items.empty();
+		case VT::CALLABLE:
+			return !p_v.as<Callable>().is_null();
+		case VT::RID:
+			return p_v.as<Rid>().id != 0;
 		default:
-			return !(v == default_value(v.type()));
+			return !(p_v == default_value(p_v.type()));
 	}
 }
 
@@ -857,158 +881,180 @@ struct IsPacked : std::false_type {};
 template <class T, int N>
 struct IsPacked<Packed<T, N>> : std::true_type {};
 
-static Array array_of(const Value &v) {
+static Array array_of(const Value &p_v) {
 	Array a;
 	std::visit(
-			[&](const auto &x) {
-				using T = std::decay_t<decltype(x)>;
-				if constexpr (IsPacked<T>::value)
-					for (const auto &e : x.items)
+			[&](const auto &p_x) {
+				using T = std::decay_t<decltype(p_x)>;
+				if constexpr (IsPacked<T>::value) {
+					for (const auto &e : p_x.items) {
 						a.items.push_back(Value(e));
+					}
+				}
 			},
-			v.v);
+			p_v.v);
 	return a;
 }
 
 template <class P>
-static std::optional<Value> packed_from_array(const Array &a, VT elem) {
+static std::optional<Value> packed_from_array(const Array &p_a, VT p_elem) {
 	P out;
-	for (const Value &e : a.items) {
-		std::optional<Value> c = convert(e, elem);
-		if (!c)
+	for (const Value &e : p_a.items) {
+		std::optional<Value> c = convert(e, p_elem);
+		if (!c) {
 			return std::nullopt;
+		}
 		using E = typename decltype(out.items)::value_type;
-		if constexpr (std::is_same_v<E, std::string>)
+		if constexpr (std::is_same_v<E, std::string>) {
 			out.items.push_back(c->as_string());
-		else if constexpr (std::is_same_v<E, Vector2>)
+		} else if constexpr (std::is_same_v<E, Vector2>) {
 			out.items.push_back(c->as<Vector2>());
-		else if constexpr (std::is_same_v<E, Color>)
+		} else if constexpr (std::is_same_v<E, Color>) {
 			out.items.push_back(c->as<Color>());
-		else if constexpr (std::is_floating_point_v<E>)
+		} else if constexpr (std::is_floating_point_v<E>) {
 			out.items.push_back(static_cast<E>(c->as_float()));
-		else
+		} else {
 			out.items.push_back(static_cast<E>(c->as_int()));
+		}
 	}
 	return Value(std::move(out));
 }
 
-std::optional<Value> convert(const Value &v, VT to) {
-	VT from = v.type();
-	if (from == to)
-		return v;
-	if (to == VT::Nil)
+std::optional<Value> convert(const Value &p_v, VT p_to) {
+	VT from = p_v.type();
+	if (from == p_to) {
+		return p_v;
+	}
+	if (p_to == VT::NIL) {
 		return Value();
-	if (!can_convert(from, to))
+	}
+	if (!can_convert(from, p_to)) {
 		return std::nullopt;
-	switch (to) {
-		case VT::Bool:
-			if (from == VT::String)
-				return Value(v.as_string() == "true" || (std::atoll(v.as_string().c_str()) != 0));
-			return Value(booleanize(v));
-		case VT::Int:
-			if (from == VT::Bool)
-				return Value(int64_t(v.as_bool()));
-			if (from == VT::Float) {
-				double d = v.as_float();
-				if (std::isnan(d))
+	}
+	switch (p_to) {
+		case VT::BOOL:
+			if (from == VT::STRING) {
+				return Value(p_v.as_string() == "true" || (std::atoll(p_v.as_string().c_str()) != 0));
+			}
+			return Value(booleanize(p_v));
+		case VT::INT:
+			if (from == VT::BOOL) {
+				return Value(int64_t(p_v.as_bool()));
+			}
+			if (from == VT::FLOAT) {
+				double d = p_v.as_float();
+				if (std::isnan(d)) {
 					return Value(int64_t(0));
-				if (d >= 9.2233720368547758e18)
+				}
+				if (d >= 9.2233720368547758e18) {
 					return Value(std::numeric_limits<int64_t>::max());
-				if (d <= -9.2233720368547758e18)
+				}
+				if (d <= -9.2233720368547758e18) {
 					return Value(std::numeric_limits<int64_t>::min());
+				}
 				return Value(int64_t(d));
 			}
-			if (from == VT::String)
-				return Value(int64_t(std::atoll(v.as_string().c_str())));
+			if (from == VT::STRING) {
+				return Value(int64_t(std::atoll(p_v.as_string().c_str())));
+			}
 			break;
-		case VT::Float:
-			if (from == VT::Bool)
-				return Value(v.as_bool() ? 1.0 : 0.0);
-			if (from == VT::Int)
-				return Value(double(v.as_int()));
-			if (from == VT::String)
-				return Value(std::atof(v.as_string().c_str()));
+		case VT::FLOAT:
+			if (from == VT::BOOL) {
+				return Value(p_v.as_bool() ? 1.0 : 0.0);
+			}
+			if (from == VT::INT) {
+				return Value(double(p_v.as_int()));
+			}
+			if (from == VT::STRING) {
+				return Value(std::atof(p_v.as_string().c_str()));
+			}
 			break;
-		case VT::String:
-			return Value(v.to_string());
-		case VT::StringName:
-			if (from == VT::String)
-				return Value(StringName{ v.as_string() });
-			if (from == VT::NodePath)
-				return Value(StringName{ v.as<NodePath>().path });
+		case VT::STRING:
+			return Value(p_v.to_string());
+		case VT::STRING_NAME:
+			if (from == VT::STRING) {
+				return Value(StringName{ p_v.as_string() });
+			}
+			if (from == VT::NODE_PATH) {
+				return Value(StringName{ p_v.as<NodePath>().path });
+			}
 			break;
-		case VT::NodePath:
-			if (from == VT::String)
-				return Value(NodePath{ v.as_string() });
-			if (from == VT::StringName)
-				return Value(NodePath{ v.as<StringName>().name });
+		case VT::NODE_PATH:
+			if (from == VT::STRING) {
+				return Value(NodePath{ p_v.as_string() });
+			}
+			if (from == VT::STRING_NAME) {
+				return Value(NodePath{ p_v.as<StringName>().name });
+			}
 			break;
-		case VT::Vector2:
-			if (from == VT::Vector2i)
-				return Value(Vector2{ float(v.as<Vector2i>().x), float(v.as<Vector2i>().y) });
+		case VT::VECTOR2:
+			if (from == VT::VECTOR2I) {
+				return Value(Vector2{ float(p_v.as<Vector2i>().x), float(p_v.as<Vector2i>().y) });
+			}
 			break;
-		case VT::Vector2i:
-			if (from == VT::Vector2)
-				return Value(Vector2i{ int32_t(v.as<Vector2>().x), int32_t(v.as<Vector2>().y) });
+		case VT::VECTOR2I:
+			if (from == VT::VECTOR2) {
+				return Value(Vector2i{ int32_t(p_v.as<Vector2>().x), int32_t(p_v.as<Vector2>().y) });
+			}
 			break;
-		case VT::Rect2:
-			if (from == VT::Rect2i) {
-				const Rect2i &r = v.as<Rect2i>();
+		case VT::RECT2:
+			if (from == VT::RECT2I) {
+				const Rect2i &r = p_v.as<Rect2i>();
 				return Value(
 						Rect2{ { float(r.position.x), float(r.position.y) }, { float(r.size.x), float(r.size.y) } });
 			}
 			break;
-		case VT::Rect2i:
-			if (from == VT::Rect2) {
-				const Rect2 &r = v.as<Rect2>();
+		case VT::RECT2I:
+			if (from == VT::RECT2) {
+				const Rect2 &r = p_v.as<Rect2>();
 				return Value(Rect2i{
 						{ int32_t(r.position.x), int32_t(r.position.y) }, { int32_t(r.size.x), int32_t(r.size.y) } });
 			}
 			break;
-		case VT::Color:
-			if (from == VT::Int) {
-				auto h = static_cast<uint32_t>(v.as_int()); // 0xRRGGBBAA
+		case VT::COLOR:
+			if (from == VT::INT) {
+				auto h = static_cast<uint32_t>(p_v.as_int()); // 0xRRGGBBAA
 				return Value(Color{ ((h >> 24) & 255) / 255.0f, ((h >> 16) & 255) / 255.0f, ((h >> 8) & 255) / 255.0f,
 						(h & 255) / 255.0f });
 			}
 			break; // named and "#rrggbb" colours are not modelled
-		case VT::Rid:
+		case VT::RID:
 			break; // an object's RID is not modelled
-		case VT::Object:
+		case VT::OBJECT:
 			return Value(ObjectRef{});
-		case VT::Callable:
+		case VT::CALLABLE:
 			return Value(Callable{});
-		case VT::Signal:
+		case VT::SIGNAL:
 			return Value(Signal{});
-		case VT::Array:
-			return Value(array_of(v));
-		case VT::PackedByteArray:
-			return packed_from_array<PackedByteArray>(v.as<Array>(), VT::Int);
-		case VT::PackedInt32Array:
-			return packed_from_array<PackedInt32Array>(v.as<Array>(), VT::Int);
-		case VT::PackedInt64Array:
-			return packed_from_array<PackedInt64Array>(v.as<Array>(), VT::Int);
-		case VT::PackedFloat32Array:
-			return packed_from_array<PackedFloat32Array>(v.as<Array>(), VT::Float);
-		case VT::PackedFloat64Array:
-			return packed_from_array<PackedFloat64Array>(v.as<Array>(), VT::Float);
-		case VT::PackedStringArray:
-			return packed_from_array<PackedStringArray>(v.as<Array>(), VT::String);
-		case VT::PackedVector2Array:
-			return packed_from_array<PackedVector2Array>(v.as<Array>(), VT::Vector2);
-		case VT::PackedColorArray:
-			return packed_from_array<PackedColorArray>(v.as<Array>(), VT::Color);
+		case VT::ARRAY:
+			return Value(array_of(p_v));
+		case VT::PACKED_BYTE_ARRAY:
+			return packed_from_array<PackedByteArray>(p_v.as<Array>(), VT::INT);
+		case VT::PACKED_INT32_ARRAY:
+			return packed_from_array<PackedInt32Array>(p_v.as<Array>(), VT::INT);
+		case VT::PACKED_INT64_ARRAY:
+			return packed_from_array<PackedInt64Array>(p_v.as<Array>(), VT::INT);
+		case VT::PACKED_FLOAT32_ARRAY:
+			return packed_from_array<PackedFloat32Array>(p_v.as<Array>(), VT::FLOAT);
+		case VT::PACKED_FLOAT64_ARRAY:
+			return packed_from_array<PackedFloat64Array>(p_v.as<Array>(), VT::FLOAT);
+		case VT::PACKED_STRING_ARRAY:
+			return packed_from_array<PackedStringArray>(p_v.as<Array>(), VT::STRING);
+		case VT::PACKED_VECTOR2_ARRAY:
+			return packed_from_array<PackedVector2Array>(p_v.as<Array>(), VT::VECTOR2);
+		case VT::PACKED_COLOR_ARRAY:
+			return packed_from_array<PackedColorArray>(p_v.as<Array>(), VT::COLOR);
 		default:
 			break;
 	}
 	return std::nullopt;
 }
 
-SlotArguments::SlotArguments(const std::vector<Value> &args) : slots(args.size()) {
-	pointers.reserve(args.size());
-	for (size_t i = 0; i < args.size(); ++i) {
+SlotArguments::SlotArguments(const std::vector<Value> &p_args) : slots(p_args.size()) {
+	pointers.reserve(p_args.size());
+	for (size_t i = 0; i < p_args.size(); ++i) {
 		slot_destroy(&slots[i]);
-		value_to_slot(args[i], &slots[i]);
+		value_to_slot(p_args[i], &slots[i]);
 		pointers.push_back(&slots[i]);
 	}
 }

@@ -21,8 +21,8 @@ struct alignas(8) VariantSlot {
 	alignas(8) unsigned char data[16] = {};
 
 	VariantSlot() = default;
-	VariantSlot(const VariantSlot &o);
-	VariantSlot &operator=(const VariantSlot &o);
+	VariantSlot(const VariantSlot &p_o);
+	VariantSlot &operator=(const VariantSlot &p_o);
 	~VariantSlot();
 	VariantType vtype() const { return static_cast<VariantType>(type); }
 };
@@ -32,7 +32,7 @@ static_assert(sizeof(VariantSlot) == 24);
 struct SlotArguments {
 	std::vector<VariantSlot> slots;
 	std::vector<const void *> pointers;
-	explicit SlotArguments(const std::vector<Value> &args);
+	explicit SlotArguments(const std::vector<Value> &p_args);
 };
 
 // Arrays and dictionaries are shared by reference, as in the engine.
@@ -43,15 +43,15 @@ struct ArrayData {
 struct DictData {
 	int refs = 1;
 	std::vector<std::pair<VariantSlot, std::unique_ptr<VariantSlot>>> items;
-	VariantSlot *find(const VariantSlot &key);
+	VariantSlot *find(const VariantSlot &p_key);
 };
 
 // A String inside a PackedStringArray: 8 bytes, usable as the extension's String.
 struct StringCell {
 	void *p = nullptr;
 	StringCell() = default;
-	StringCell(const StringCell &o);
-	StringCell &operator=(const StringCell &o);
+	StringCell(const StringCell &p_o);
+	StringCell &operator=(const StringCell &p_o);
 	~StringCell();
 };
 static_assert(sizeof(StringCell) == 8);
@@ -63,41 +63,42 @@ struct PackedStorage {
 	uint64_t unused;
 };
 
-size_t type_size(VariantType t);
-bool type_supported(VariantType t);
+size_t type_size(VariantType p_t);
+bool type_supported(VariantType p_t);
 
 // Storage of one builtin type at p.
-void type_init_default(VariantType t, void *p);
-void type_copy(VariantType t, void *dst, const void *src);
-void type_destroy(VariantType t, void *p);
+void type_init_default(VariantType p_t, void *p_p);
+void type_copy(VariantType p_t, void *p_dst, const void *p_src);
+void type_destroy(VariantType p_t, void *p_p);
 
 // Raw Variant operations on extension memory.
-void slot_init_nil(void *slot);
-void slot_copy(void *dst, const void *src);
-void slot_destroy(void *slot);
-void slot_from_type(void *slot, VariantType t, const void *storage); // copies the value in
-void type_from_slot(VariantType t, void *storage, const void *slot); // converts when needed
+void slot_init_nil(void *p_slot);
+void slot_copy(void *p_dst, const void *p_src);
+void slot_destroy(void *p_slot);
+void slot_from_type(void *p_slot, VariantType p_t, const void *p_storage); // copies the value in
+void type_from_slot(VariantType p_t, void *p_storage, const void *p_slot); // converts when needed
 
 // Value conversions.
-void value_to_type(const Value &v, VariantType t, void *storage); // v must hold type t
-Value type_to_value(VariantType t, const void *storage);
-void value_to_slot(const Value &v, void *slot);
-Value slot_to_value(const void *slot);
-bool slot_equal(const VariantSlot &a, const VariantSlot &b);
+void value_to_type(const Value &p_v, VariantType p_t, void *p_storage); // v must hold type t
+Value type_to_value(VariantType p_t, const void *p_storage);
+void value_to_slot(const Value &p_v, void *p_slot);
+Value slot_to_value(const void *p_slot);
+bool slot_equal(const VariantSlot &p_a, const VariantSlot &p_b);
 
 // Conversion rules of the engine's Variant (see README).
-bool can_convert(VariantType from, VariantType to);
-bool can_convert_strict(VariantType from, VariantType to);
+bool can_convert(VariantType p_from, VariantType p_to);
+bool can_convert_strict(VariantType p_from, VariantType p_to);
 // Converts under the lenient rules; nullopt when there is no conversion.
-std::optional<Value> convert(const Value &v, VariantType to);
-Value default_value(VariantType t);
-bool booleanize(const Value &v);
+std::optional<Value> convert(const Value &p_v, VariantType p_to);
+Value default_value(VariantType p_t);
+bool booleanize(const Value &p_v);
 
 template <class T>
-std::vector<T> &packed_vec(void *p) {
-	auto *s = static_cast<PackedStorage<T> *>(p);
-	if (!s->vec)
+std::vector<T> &packed_vec(void *p_p) {
+	auto *s = static_cast<PackedStorage<T> *>(p_p);
+	if (!s->vec) {
 		s->vec = new std::vector<T>();
+	}
 	return *s->vec;
 }
 

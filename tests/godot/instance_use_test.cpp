@@ -23,15 +23,15 @@ TEST(InstanceUse, WhoMayEnterWhile) {
 		bool allowed;
 	};
 	const Case cases[] = {
-		{ "shared on a free instance", std::nullopt, Use::Shared, true },
-		{ "exclusive on a free instance", std::nullopt, Use::Exclusive, true },
-		{ "shared beside shared", Use::Shared, Use::Shared, true },
-		{ "exclusive inside shared", Use::Shared, Use::Exclusive, false },
-		{ "shared inside exclusive", Use::Exclusive, Use::Shared, false },
-		{ "exclusive inside exclusive", Use::Exclusive, Use::Exclusive, false },
+		{ "shared on a free instance", std::nullopt, Use::SHARED, true },
+		{ "exclusive on a free instance", std::nullopt, Use::EXCLUSIVE, true },
+		{ "shared beside shared", Use::SHARED, Use::SHARED, true },
+		{ "exclusive inside shared", Use::SHARED, Use::EXCLUSIVE, false },
+		{ "shared inside exclusive", Use::EXCLUSIVE, Use::SHARED, false },
+		{ "exclusive inside exclusive", Use::EXCLUSIVE, Use::EXCLUSIVE, false },
 		// Notifications arrive from inside engine calls that a body makes.
-		{ "notification inside exclusive", Use::Exclusive, Use::ExclusiveReentrant, true },
-		{ "notification inside shared", Use::Shared, Use::ExclusiveReentrant, false },
+		{ "notification inside exclusive", Use::EXCLUSIVE, Use::EXCLUSIVE_REENTRANT, true },
+		{ "notification inside shared", Use::SHARED, Use::EXCLUSIVE_REENTRANT, false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -49,22 +49,22 @@ TEST(InstanceUse, WhoMayEnterWhile) {
 TEST(InstanceUse, EndsWithItsScope) {
 	Probe probe;
 	{
-		InstanceUse body(probe, Use::Exclusive);
+		InstanceUse body(probe, Use::EXCLUSIVE);
 		ASSERT_TRUE(body.ok());
 		{
-			InstanceUse refused(probe, Use::Shared);
+			InstanceUse refused(probe, Use::SHARED);
 			EXPECT_FALSE(refused.ok());
 		}
 		{
-			InstanceUse nested(probe, Use::ExclusiveReentrant);
+			InstanceUse nested(probe, Use::EXCLUSIVE_REENTRANT);
 			EXPECT_TRUE(nested.ok());
 		}
-		InstanceUse still_busy(probe, Use::Exclusive);
+		InstanceUse still_busy(probe, Use::EXCLUSIVE);
 		EXPECT_FALSE(still_busy.ok());
 	}
-	InstanceUse after(probe, Use::Exclusive);
+	InstanceUse after(probe, Use::EXCLUSIVE);
 	EXPECT_TRUE(after.ok());
-	InstanceUse beside(probe, Use::Shared);
+	InstanceUse beside(probe, Use::SHARED);
 	EXPECT_FALSE(beside.ok());
 }
 

@@ -30,10 +30,10 @@ protected:
 		}
 	}
 
-	Value get(const char *method) {
+	Value get(const char *p_method) {
 		CallError err;
-		Value v = engine->call(terminal, method, {}, &err);
-		EXPECT_EQ(err.error, 0) << method;
+		Value v = engine->call(terminal, p_method, {}, &err);
+		EXPECT_EQ(err.error, 0) << p_method;
 		return v;
 	}
 
@@ -51,14 +51,14 @@ TEST_F(TerminalInterface, PropertiesInRegistrationOrderWithHintsAndDefaults) {
 		Value default_value;
 	};
 	const Row rows[] = {
-		{ "font_size", VariantType::Int, 0, "", METADATA_INT32, Value(14) },
-		{ "ligatures", VariantType::Bool, 0, "", 0, Value(true) },
-		{ "scrollback", VariantType::Int, 0, "", METADATA_UINT32, Value(1000) },
-		{ "shell", VariantType::String, 0, "", 0, Value("") },
-		{ "working_directory", VariantType::String, 0, "", 0, Value("") },
-		{ "login_shell", VariantType::Bool, 0, "", 0, Value(true) },
-		{ "color_scheme", VariantType::Int, 2, "Auto,Dark,Light", METADATA_INT32, Value(0) },
-		{ "run_in_editor", VariantType::Bool, 0, "", 0, Value(false) },
+		{ "font_size", VariantType::INT, 0, "", METADATA_INT32, Value(14) },
+		{ "ligatures", VariantType::BOOL, 0, "", 0, Value(true) },
+		{ "scrollback", VariantType::INT, 0, "", METADATA_UINT32, Value(1000) },
+		{ "shell", VariantType::STRING, 0, "", 0, Value("") },
+		{ "working_directory", VariantType::STRING, 0, "", 0, Value("") },
+		{ "login_shell", VariantType::BOOL, 0, "", 0, Value(true) },
+		{ "color_scheme", VariantType::INT, 2, "Auto,Dark,Light", METADATA_INT32, Value(0) },
+		{ "run_in_editor", VariantType::BOOL, 0, "", 0, Value(false) },
 	};
 	const standin::ExtensionClass *cls = engine->find_class("Terminal");
 	ASSERT_NE(cls, nullptr);
@@ -113,7 +113,7 @@ TEST_F(TerminalInterface, MethodsAndSignalsInRegistrationOrder) {
 	}
 	EXPECT_EQ(methods, expected_methods);
 	EXPECT_EQ(cls->find_method("is_exited")->flags, 5u);
-	EXPECT_EQ(cls->find_method("is_exited")->return_info.type, VariantType::Bool);
+	EXPECT_EQ(cls->find_method("is_exited")->return_info.type, VariantType::BOOL);
 	EXPECT_EQ(cls->find_method("on_editor_settings_changed")->flags, 1u);
 	EXPECT_FALSE(cls->find_method("on_editor_settings_changed")->has_return);
 
@@ -121,13 +121,13 @@ TEST_F(TerminalInterface, MethodsAndSignalsInRegistrationOrder) {
 	EXPECT_EQ(cls->signals[0].name, "title_changed");
 	ASSERT_EQ(cls->signals[0].arguments.size(), 1u);
 	EXPECT_EQ(cls->signals[0].arguments[0].name, "title");
-	EXPECT_EQ(cls->signals[0].arguments[0].type, VariantType::String);
+	EXPECT_EQ(cls->signals[0].arguments[0].type, VariantType::STRING);
 	EXPECT_EQ(cls->signals[1].name, "bell");
 	EXPECT_TRUE(cls->signals[1].arguments.empty());
 	EXPECT_EQ(cls->signals[2].name, "exited");
 	ASSERT_EQ(cls->signals[2].arguments.size(), 1u);
 	EXPECT_EQ(cls->signals[2].arguments[0].name, "code");
-	EXPECT_EQ(cls->signals[2].arguments[0].type, VariantType::Int);
+	EXPECT_EQ(cls->signals[2].arguments[0].type, VariantType::INT);
 
 	// Methods are registered before signals, and every accessor pair just before its property.
 	const int last_own_method = trace_index(*engine, "register_method Terminal::on_editor_settings_changed");

@@ -52,9 +52,12 @@ protected:
 
 TEST_F(PtyChildEnvironment, ScrubsOtherTerminalsAndProjectEnvironments) {
 	const std::vector<std::string> lines = child_env();
-	auto has = [&](const std::string &entry) { return std::find(lines.begin(), lines.end(), entry) != lines.end(); };
-	auto has_name = [&](const std::string &name) {
-		return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.starts_with(name + "="); });
+	auto has = [&](const std::string &p_entry) {
+		return std::find(lines.begin(), lines.end(), p_entry) != lines.end();
+	};
+	auto has_name = [&](const std::string &p_name) {
+		return std::any_of(
+				lines.begin(), lines.end(), [&](const std::string &p_l) { return p_l.starts_with(p_name + "="); });
 	};
 	ASSERT_FALSE(lines.empty());
 	for (const char *gone : { "TMUX", "TMUX_PANE", "KITTY_WINDOW_ID", "VIRTUAL_ENV", "VIRTUAL_ENV_PROMPT",

@@ -12,12 +12,12 @@ namespace {
 
 struct Names {
 	GDExtensionInterfaceStringNameNewWithUtf8Chars make;
-	explicit Names(Engine &e) :
+	explicit Names(Engine &p_e) :
 		make(reinterpret_cast<GDExtensionInterfaceStringNameNewWithUtf8Chars>(
-				e.proc_address("string_name_new_with_utf8_chars"))) {}
-	std::array<unsigned char, 8> operator()(const char *s) const {
+				p_e.proc_address("string_name_new_with_utf8_chars"))) {}
+	std::array<unsigned char, 8> operator()(const char *p_s) const {
 		std::array<unsigned char, 8> n{};
-		make(n.data(), s);
+		make(n.data(), p_s);
 		return n;
 	}
 };
@@ -85,19 +85,19 @@ TEST(ApiData, BuiltinSizesMatchTheFloat64Configuration) {
 		int size;
 	};
 	// The sizes the extension allocates for each type, as listed for float_64.
-	for (S s : { S{ "String", VariantType::String, 8 }, S{ "StringName", VariantType::StringName, 8 },
-				 S{ "Callable", VariantType::Callable, 16 }, S{ "Array", VariantType::Array, 8 },
-				 S{ "Dictionary", VariantType::Dictionary, 8 },
-				 S{ "PackedStringArray", VariantType::PackedStringArray, 16 },
-				 S{ "PackedByteArray", VariantType::PackedByteArray, 16 },
-				 S{ "PackedInt32Array", VariantType::PackedInt32Array, 16 },
-				 S{ "PackedFloat32Array", VariantType::PackedFloat32Array, 16 },
-				 S{ "PackedColorArray", VariantType::PackedColorArray, 16 },
-				 S{ "PackedVector2Array", VariantType::PackedVector2Array, 16 }, S{ "Color", VariantType::Color, 16 },
-				 S{ "Vector2", VariantType::Vector2, 8 }, S{ "Rect2", VariantType::Rect2, 16 },
-				 S{ "RID", VariantType::Rid, 8 }, S{ "Object", VariantType::Object, 8 },
-				 S{ "Signal", VariantType::Signal, 16 }, S{ "NodePath", VariantType::NodePath, 8 },
-				 S{ "Transform2D", VariantType::Transform2D, 24 }, S{ "Projection", VariantType::Projection, 64 } }) {
+	for (S s : { S{ "String", VariantType::STRING, 8 }, S{ "StringName", VariantType::STRING_NAME, 8 },
+				 S{ "Callable", VariantType::CALLABLE, 16 }, S{ "Array", VariantType::ARRAY, 8 },
+				 S{ "Dictionary", VariantType::DICTIONARY, 8 },
+				 S{ "PackedStringArray", VariantType::PACKED_STRING_ARRAY, 16 },
+				 S{ "PackedByteArray", VariantType::PACKED_BYTE_ARRAY, 16 },
+				 S{ "PackedInt32Array", VariantType::PACKED_INT32_ARRAY, 16 },
+				 S{ "PackedFloat32Array", VariantType::PACKED_FLOAT32_ARRAY, 16 },
+				 S{ "PackedColorArray", VariantType::PACKED_COLOR_ARRAY, 16 },
+				 S{ "PackedVector2Array", VariantType::PACKED_VECTOR2_ARRAY, 16 }, S{ "Color", VariantType::COLOR, 16 },
+				 S{ "Vector2", VariantType::VECTOR2, 8 }, S{ "Rect2", VariantType::RECT2, 16 },
+				 S{ "RID", VariantType::RID, 8 }, S{ "Object", VariantType::OBJECT, 8 },
+				 S{ "Signal", VariantType::SIGNAL, 16 }, S{ "NodePath", VariantType::NODE_PATH, 8 },
+				 S{ "Transform2D", VariantType::TRANSFORM2_D, 24 }, S{ "Projection", VariantType::PROJECTION, 64 } }) {
 		EXPECT_EQ(rt::api_builtin_size(s.name), s.size) << s.name;
 		EXPECT_EQ(rt::type_size(s.type), size_t(s.size)) << s.name;
 	}
@@ -109,7 +109,7 @@ TEST(ApiData, EveryModelledEngineMethodIsDeclaredWhereItIsRegistered) {
 	EngineConfig cfg;
 	cfg.echo_log = false;
 	Engine e(cfg);
-	for (auto &[key, fn] : e.impl().engine_methods) {
+	for (auto &[key, fn] : e.get_impl().engine_methods) {
 		const rt::ApiMethod *m = rt::api_method(key.first, key.second);
 		ASSERT_NE(m, nullptr) << key.first << "::" << key.second << " is not in the data";
 		EXPECT_STREQ(m->cls, key.first.c_str()) << key.second << " is declared by " << m->cls;
@@ -128,8 +128,8 @@ TEST(ApiData, DefaultArgumentsComeFromTheData) {
 	EXPECT_EQ(rt::parse_default(*s.defaults[4], s.args[4]), Value(false)); // antialiased
 	const rt::ApiMethod *c = rt::api_method("Object", "connect");
 	rt::Signature cs = rt::api_signature(*c);
-	EXPECT_EQ(cs.ret.vt, VariantType::Int); // enum::Error
-	EXPECT_EQ(cs.args[1].vt, VariantType::Callable);
+	EXPECT_EQ(cs.ret.vt, VariantType::INT); // enum::Error
+	EXPECT_EQ(cs.args[1].vt, VariantType::CALLABLE);
 	EXPECT_EQ(cs.args[2].meta, "uint32");
 }
 

@@ -38,26 +38,27 @@ TEST_P(ConversionTest, TableEntry) {
 INSTANTIATE_TEST_SUITE_P(Rules, ConversionTest,
 		::testing::Values(
 				// the number family
-				ConvCase{ VT::Int, VT::Float, true, true }, ConvCase{ VT::Float, VT::Int, true, true },
-				ConvCase{ VT::Bool, VT::Int, true, true }, ConvCase{ VT::Int, VT::Bool, true, true },
-				ConvCase{ VT::Float, VT::Bool, true, true }, ConvCase{ VT::String, VT::Int, false, true },
-				ConvCase{ VT::String, VT::Bool, false, true },
+				ConvCase{ VT::INT, VT::FLOAT, true, true }, ConvCase{ VT::FLOAT, VT::INT, true, true },
+				ConvCase{ VT::BOOL, VT::INT, true, true }, ConvCase{ VT::INT, VT::BOOL, true, true },
+				ConvCase{ VT::FLOAT, VT::BOOL, true, true }, ConvCase{ VT::STRING, VT::INT, false, true },
+				ConvCase{ VT::STRING, VT::BOOL, false, true },
 				// text family
-				ConvCase{ VT::String, VT::StringName, true, true }, ConvCase{ VT::StringName, VT::String, true, true },
-				ConvCase{ VT::String, VT::NodePath, true, true }, ConvCase{ VT::NodePath, VT::String, true, true },
-				ConvCase{ VT::Int, VT::String, false, true }, ConvCase{ VT::Array, VT::String, false, true },
+				ConvCase{ VT::STRING, VT::STRING_NAME, true, true },
+				ConvCase{ VT::STRING_NAME, VT::STRING, true, true }, ConvCase{ VT::STRING, VT::NODE_PATH, true, true },
+				ConvCase{ VT::NODE_PATH, VT::STRING, true, true }, ConvCase{ VT::INT, VT::STRING, false, true },
+				ConvCase{ VT::ARRAY, VT::STRING, false, true },
 				// objects and nil
-				ConvCase{ VT::Nil, VT::Object, true, true }, ConvCase{ VT::Nil, VT::Int, false, false },
-				ConvCase{ VT::Object, VT::Int, false, false }, ConvCase{ VT::Int, VT::Nil, true, true },
+				ConvCase{ VT::NIL, VT::OBJECT, true, true }, ConvCase{ VT::NIL, VT::INT, false, false },
+				ConvCase{ VT::OBJECT, VT::INT, false, false }, ConvCase{ VT::INT, VT::NIL, true, true },
 				// containers
-				ConvCase{ VT::Array, VT::PackedStringArray, true, true },
-				ConvCase{ VT::PackedByteArray, VT::Array, true, true },
-				ConvCase{ VT::Array, VT::Dictionary, false, false }, ConvCase{ VT::Array, VT::Int, false, false },
-				ConvCase{ VT::Dictionary, VT::Array, false, false }, ConvCase{ VT::Array, VT::String, false, true },
+				ConvCase{ VT::ARRAY, VT::PACKED_STRING_ARRAY, true, true },
+				ConvCase{ VT::PACKED_BYTE_ARRAY, VT::ARRAY, true, true },
+				ConvCase{ VT::ARRAY, VT::DICTIONARY, false, false }, ConvCase{ VT::ARRAY, VT::INT, false, false },
+				ConvCase{ VT::DICTIONARY, VT::ARRAY, false, false }, ConvCase{ VT::ARRAY, VT::STRING, false, true },
 				// vectors and colours
-				ConvCase{ VT::Vector2i, VT::Vector2, true, true }, ConvCase{ VT::Rect2, VT::Rect2i, true, true },
-				ConvCase{ VT::Vector2, VT::Rect2, false, false }, ConvCase{ VT::String, VT::Color, true, true },
-				ConvCase{ VT::Color, VT::Int, false, false }, ConvCase{ VT::Object, VT::Rid, true, true }));
+				ConvCase{ VT::VECTOR2I, VT::VECTOR2, true, true }, ConvCase{ VT::RECT2, VT::RECT2I, true, true },
+				ConvCase{ VT::VECTOR2, VT::RECT2, false, false }, ConvCase{ VT::STRING, VT::COLOR, true, true },
+				ConvCase{ VT::COLOR, VT::INT, false, false }, ConvCase{ VT::OBJECT, VT::RID, true, true }));
 
 TEST(Conversion, ConvertedValues) {
 	struct Case {
@@ -65,24 +66,24 @@ TEST(Conversion, ConvertedValues) {
 		VT to;
 		Value out;
 	};
-	for (const Case &c : { Case{ Value(int64_t(3)), VT::Float, Value(3.0) },
-				 Case{ Value(2.9), VT::Int, Value(int64_t(2)) }, Case{ Value(-2.9), VT::Int, Value(int64_t(-2)) },
-				 Case{ Value(true), VT::Int, Value(int64_t(1)) }, Case{ Value(int64_t(0)), VT::Bool, Value(false) },
-				 Case{ Value("abc"), VT::StringName, Value(StringName{ "abc" }) },
-				 Case{ Value(StringName{ "x" }), VT::String, Value("x") },
-				 Case{ Value(int64_t(14)), VT::String, Value("14") },
-				 Case{ Value(Vector2i{ 3, -4 }), VT::Vector2, Value(Vector2{ 3, -4 }) },
-				 Case{ Value(1e300), VT::Int, Value(INT64_MAX) },
-				 Case{ Value(Array{ { Value("a"), Value("b") } }), VT::PackedStringArray,
+	for (const Case &c : { Case{ Value(int64_t(3)), VT::FLOAT, Value(3.0) },
+				 Case{ Value(2.9), VT::INT, Value(int64_t(2)) }, Case{ Value(-2.9), VT::INT, Value(int64_t(-2)) },
+				 Case{ Value(true), VT::INT, Value(int64_t(1)) }, Case{ Value(int64_t(0)), VT::BOOL, Value(false) },
+				 Case{ Value("abc"), VT::STRING_NAME, Value(StringName{ "abc" }) },
+				 Case{ Value(StringName{ "x" }), VT::STRING, Value("x") },
+				 Case{ Value(int64_t(14)), VT::STRING, Value("14") },
+				 Case{ Value(Vector2i{ 3, -4 }), VT::VECTOR2, Value(Vector2{ 3, -4 }) },
+				 Case{ Value(1e300), VT::INT, Value(INT64_MAX) },
+				 Case{ Value(Array{ { Value("a"), Value("b") } }), VT::PACKED_STRING_ARRAY,
 						 Value(PackedStringArray{ { "a", "b" } }) },
-				 Case{ Value(PackedInt32Array{ { 1, 2 } }), VT::Array,
+				 Case{ Value(PackedInt32Array{ { 1, 2 } }), VT::ARRAY,
 						 Value(Array{ { Value(int64_t(1)), Value(int64_t(2)) } }) } }) {
 		auto r = rt::convert(c.in, c.to);
 		ASSERT_TRUE(r.has_value()) << c.in.to_string() << " -> " << variant_type_name(c.to);
 		EXPECT_EQ(*r, c.out) << c.in.to_string() << " -> " << variant_type_name(c.to) << " gave " << r->to_string();
 	}
-	EXPECT_FALSE(rt::convert(Value(Array{}), VT::Int).has_value());
-	EXPECT_FALSE(rt::convert(Value(Array{ { Value(Array{}) } }), VT::PackedInt32Array).has_value());
+	EXPECT_FALSE(rt::convert(Value(Array{}), VT::INT).has_value());
+	EXPECT_FALSE(rt::convert(Value(Array{ { Value(Array{}) } }), VT::PACKED_INT32_ARRAY).has_value());
 }
 
 } // namespace

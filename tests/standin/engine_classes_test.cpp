@@ -9,10 +9,10 @@
 namespace standin {
 namespace {
 
-EngineConfig quiet(bool editor = false) {
+EngineConfig quiet(bool p_editor = false) {
 	EngineConfig c;
 	c.echo_log = false;
-	c.editor = editor;
+	c.editor = p_editor;
 	c.project_dir = "/projects/demo";
 	return c;
 }
@@ -21,41 +21,42 @@ EngineConfig quiet(bool editor = false) {
 // with the ptrcall convention: each argument in its own storage.
 class PtrCaller {
 public:
-	explicit PtrCaller(Engine &e) : e_(e) {
-		name_ = reinterpret_cast<GDExtensionInterfaceStringNameNewWithUtf8Chars>(
-				e.proc_address("string_name_new_with_utf8_chars"));
-		bind_ = reinterpret_cast<GDExtensionInterfaceClassdbGetMethodBind>(e.proc_address("classdb_get_method_bind"));
-		call_ = reinterpret_cast<GDExtensionInterfaceObjectMethodBindPtrcall>(
-				e.proc_address("object_method_bind_ptrcall"));
-		singleton_ = reinterpret_cast<GDExtensionInterfaceGlobalGetSingleton>(e.proc_address("global_get_singleton"));
-		from_id_ = reinterpret_cast<GDExtensionInterfaceObjectGetInstanceFromId>(
-				e.proc_address("object_get_instance_from_id"));
+	explicit PtrCaller(Engine &p_e) {
+		name_fn = reinterpret_cast<GDExtensionInterfaceStringNameNewWithUtf8Chars>(
+				p_e.proc_address("string_name_new_with_utf8_chars"));
+		bind_fn =
+				reinterpret_cast<GDExtensionInterfaceClassdbGetMethodBind>(p_e.proc_address("classdb_get_method_bind"));
+		call_fn = reinterpret_cast<GDExtensionInterfaceObjectMethodBindPtrcall>(
+				p_e.proc_address("object_method_bind_ptrcall"));
+		singleton_fn =
+				reinterpret_cast<GDExtensionInterfaceGlobalGetSingleton>(p_e.proc_address("global_get_singleton"));
+		from_id_fn = reinterpret_cast<GDExtensionInterfaceObjectGetInstanceFromId>(
+				p_e.proc_address("object_get_instance_from_id"));
 	}
-	GDExtensionMethodBindPtr bind(const char *cls, const char *method, int64_t hash) {
+	GDExtensionMethodBindPtr bind(const char *p_cls, const char *p_method, int64_t p_hash) {
 		alignas(8) unsigned char c[8], m[8];
-		name_(c, cls);
-		name_(m, method);
-		return bind_(c, m, hash);
+		name_fn(c, p_cls);
+		name_fn(m, p_method);
+		return bind_fn(c, m, p_hash);
 	}
-	GDExtensionObjectPtr singleton(const char *name) {
+	GDExtensionObjectPtr singleton(const char *p_name) {
 		alignas(8) unsigned char n[8];
-		name_(n, name);
-		return singleton_(n);
+		name_fn(n, p_name);
+		return singleton_fn(n);
 	}
-	GDExtensionObjectPtr object(ObjectId id) { return from_id_(id); }
-	void call(GDExtensionMethodBindPtr mb, GDExtensionObjectPtr self, std::initializer_list<const void *> args,
-			void *ret) {
-		std::vector<const void *> a(args);
-		call_(mb, self, a.data(), ret);
+	GDExtensionObjectPtr object(ObjectId p_id) { return from_id_fn(p_id); }
+	void call(GDExtensionMethodBindPtr p_mb, GDExtensionObjectPtr p_self, std::initializer_list<const void *> p_args,
+			void *p_ret) {
+		std::vector<const void *> a(p_args);
+		call_fn(p_mb, p_self, a.data(), p_ret);
 	}
 
 private:
-	Engine &e_;
-	GDExtensionInterfaceStringNameNewWithUtf8Chars name_;
-	GDExtensionInterfaceClassdbGetMethodBind bind_;
-	GDExtensionInterfaceObjectMethodBindPtrcall call_;
-	GDExtensionInterfaceGlobalGetSingleton singleton_;
-	GDExtensionInterfaceObjectGetInstanceFromId from_id_;
+	GDExtensionInterfaceStringNameNewWithUtf8Chars name_fn;
+	GDExtensionInterfaceClassdbGetMethodBind bind_fn;
+	GDExtensionInterfaceObjectMethodBindPtrcall call_fn;
+	GDExtensionInterfaceGlobalGetSingleton singleton_fn;
+	GDExtensionInterfaceObjectGetInstanceFromId from_id_fn;
 };
 
 TEST(EngineClasses, PtrcallConventionForScalarsStringsAndObjects) {
@@ -69,11 +70,11 @@ TEST(EngineClasses, PtrcallConventionForScalarsStringsAndObjects) {
 	alignas(8) unsigned char tag[8];
 	for (auto [feature, expected] : { std::pair{ "editor", 1 }, std::pair{ "single", 1 }, std::pair{ "double", 0 },
 				 std::pair{ "template", 0 } }) {
-		rt::value_to_type(Value(feature), VariantType::String, tag);
+		rt::value_to_type(Value(feature), VariantType::STRING, tag);
 		uint8_t has = 2;
 		p.call(p.bind("OS", "has_feature", 3927539163), p.singleton("OS"), { tag }, &has);
 		EXPECT_EQ(has, expected) << feature;
-		rt::type_destroy(VariantType::String, tag);
+		rt::type_destroy(VariantType::STRING, tag);
 	}
 	// Object argument as a pointer to the object pointer; Object result likewise.
 	ObjectId parent = e.instantiate("Node"), child = e.instantiate("Node");
@@ -157,11 +158,11 @@ TEST(EngineClasses, GlobalizePath) {
 	for (Case c : { Case{ "res://", "/projects/demo" }, Case{ "res://addons/x", "/projects/demo/addons/x" },
 				 Case{ "/abs/path", "/abs/path" } }) {
 		alignas(8) unsigned char arg[8], ret[8] = {};
-		rt::value_to_type(Value(c.in), VariantType::String, arg);
+		rt::value_to_type(Value(c.in), VariantType::STRING, arg);
 		p.call(p.bind("ProjectSettings", "globalize_path", 3135753539), p.singleton("ProjectSettings"), { arg }, ret);
-		EXPECT_EQ(rt::type_to_value(VariantType::String, ret), Value(c.out)) << c.in;
-		rt::type_destroy(VariantType::String, arg);
-		rt::type_destroy(VariantType::String, ret);
+		EXPECT_EQ(rt::type_to_value(VariantType::STRING, ret), Value(c.out)) << c.in;
+		rt::type_destroy(VariantType::STRING, arg);
+		rt::type_destroy(VariantType::STRING, ret);
 	}
 }
 

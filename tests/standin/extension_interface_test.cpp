@@ -14,15 +14,15 @@ namespace {
 using test::ProbeEngine;
 
 template <class T>
-T get(Engine &e, const char *name) {
-	auto f = reinterpret_cast<T>(e.proc_address(name));
-	EXPECT_NE(f, nullptr) << name;
+T get(Engine &p_e, const char *p_name) {
+	auto f = reinterpret_cast<T>(p_e.proc_address(p_name));
+	EXPECT_NE(f, nullptr) << p_name;
 	return f;
 }
 
-std::array<unsigned char, 8> name_of(Engine &e, const char *s) {
+std::array<unsigned char, 8> name_of(Engine &p_e, const char *p_s) {
 	std::array<unsigned char, 8> n{};
-	get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e, "string_name_new_with_utf8_chars")(n.data(), s);
+	get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(p_e, "string_name_new_with_utf8_chars")(n.data(), p_s);
 	return n;
 }
 
@@ -46,9 +46,9 @@ TEST(ExtensionInterface, ClassNamesAndCasts) {
 	alignas(8) unsigned char n[8];
 	// Another library sees the engine class; the one that registered Probe sees Probe.
 	ASSERT_TRUE(class_name(o, reinterpret_cast<void *>(0x1234), n));
-	EXPECT_EQ(rt::type_to_value(VariantType::StringName, n), Value(StringName{ "Node" }));
+	EXPECT_EQ(rt::type_to_value(VariantType::STRING_NAME, n), Value(StringName{ "Node" }));
 	ASSERT_TRUE(class_name(o, e.find_class("Probe")->library, n));
-	EXPECT_EQ(rt::type_to_value(VariantType::StringName, n), Value(StringName{ "Probe" }));
+	EXPECT_EQ(rt::type_to_value(VariantType::STRING_NAME, n), Value(StringName{ "Probe" }));
 	auto tag = get<GDExtensionInterfaceClassdbGetClassTag>(e, "classdb_get_class_tag");
 	auto cast = get<GDExtensionInterfaceObjectCastTo>(e, "object_cast_to");
 	auto node = name_of(e, "Node"), control = name_of(e, "Control"), probe = name_of(e, "Probe"),
@@ -73,11 +73,12 @@ void *binding_create(void *, void *) {
 	++binding_log.created;
 	return &binding_log;
 }
-void binding_free(void *, void *, void *b) {
+void binding_free(void *, void *, void *p_b) {
 	++binding_log.freed;
-	if (binding_log.engine)
+	if (binding_log.engine) {
 		binding_log.trace_at_free = binding_log.engine->trace().size();
-	binding_log.freed_binding = b;
+	}
+	binding_log.freed_binding = p_b;
 }
 
 TEST(ExtensionInterface, InstanceBindingsAreMadeOnceAndFreedWithTheObject) {
@@ -124,18 +125,19 @@ struct CustomState {
 	int freed = 0;
 };
 
-void custom_call(void *ud, const GDExtensionConstVariantPtr *args, GDExtensionInt n, GDExtensionVariantPtr r,
-		GDExtensionCallError *err) {
-	auto *s = static_cast<CustomState *>(ud);
+void custom_call(void *p_ud, const GDExtensionConstVariantPtr *p_args, GDExtensionInt p_n, GDExtensionVariantPtr p_r,
+		GDExtensionCallError *p_err) {
+	auto *s = static_cast<CustomState *>(p_ud);
 	s->args.clear();
-	for (GDExtensionInt i = 0; i < n; ++i)
-		s->args.push_back(rt::slot_to_value(args[i]));
-	rt::slot_destroy(r);
-	rt::value_to_slot(Value(int64_t(n)), r);
-	err->error = GDEXTENSION_CALL_OK;
+	for (GDExtensionInt i = 0; i < p_n; ++i) {
+		s->args.push_back(rt::slot_to_value(p_args[i]));
+	}
+	rt::slot_destroy(p_r);
+	rt::value_to_slot(Value(int64_t(p_n)), p_r);
+	p_err->error = GDEXTENSION_CALL_OK;
 }
-void custom_free(void *ud) {
-	++static_cast<CustomState *>(ud)->freed;
+void custom_free(void *p_ud) {
+	++static_cast<CustomState *>(p_ud)->freed;
 }
 
 TEST(ExtensionInterface, CustomCallablesAsSignalTargetsWithBinds) {
@@ -149,7 +151,7 @@ TEST(ExtensionInterface, CustomCallablesAsSignalTargetsWithBinds) {
 		info.free_func = custom_free;
 		alignas(8) unsigned char storage[16];
 		get<GDExtensionInterfaceCallableCustomCreate2>(e, "callable_custom_create2")(storage, &info);
-		Value c = rt::type_to_value(VariantType::Callable, storage);
+		Value c = rt::type_to_value(VariantType::CALLABLE, storage);
 		get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
 				GDEXTENSION_VARIANT_TYPE_CALLABLE)(storage);
 		ASSERT_TRUE(c.is<Callable>());
@@ -176,8 +178,9 @@ TEST(Describe, ListsClassesPropertiesWithDefaultsMethodsAndSignals) {
 				 "property value: int = 7  hint RANGE (1) \"0,100\", usage 6, setter set_value, getter get_value",
 				 "property flag: bool = true", "method get_value() -> int [meta 4]  flags NORMAL|CONST (5)",
 				 "method set_value(value: int [meta 4])  flags NORMAL (1)", "signal fired(value: int)",
-				 "class ProbePlugin extends EditorPlugin", "flags: internal", "editor plugin ProbePlugin" })
+				 "class ProbePlugin extends EditorPlugin", "flags: internal", "editor plugin ProbePlugin" }) {
 		EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n--- in ---\n" << text;
+	}
 	// The probe instance made to read the defaults is gone again.
 	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).size(), 1u); // just the editor's base control
 }

@@ -10,17 +10,17 @@
 namespace standin {
 namespace {
 
-void value_into_variant(const Value &v, void *slot) {
-	rt::value_to_slot(v, slot);
+void value_into_variant(const Value &p_v, void *p_slot) {
+	rt::value_to_slot(p_v, p_slot);
 }
-Value variant_into_value(const void *slot) {
-	return rt::slot_to_value(slot);
+Value variant_into_value(const void *p_slot) {
+	return rt::slot_to_value(p_slot);
 }
 
 template <class T>
-T get(Engine &e, const char *name) {
-	auto f = reinterpret_cast<T>(e.proc_address(name));
-	EXPECT_NE(f, nullptr) << name;
+T get(Engine &p_e, const char *p_name) {
+	auto f = reinterpret_cast<T>(p_e.proc_address(p_name));
+	EXPECT_NE(f, nullptr) << p_name;
 	return f;
 }
 
@@ -127,8 +127,9 @@ TEST(Interface, BuiltinsRoundTripThroughVariants) {
 		EXPECT_EQ(variant_into_value(variant2), v) << v.to_string();
 		vdestroy(variant);
 		vdestroy(variant2);
-		if (auto d = tdestroy(t))
+		if (auto d = tdestroy(t)) {
 			d(typed);
+		}
 	}
 }
 
@@ -137,12 +138,14 @@ TEST(Interface, DestructorsExistOnlyForTypesThatOwnMemory) {
 	auto tdestroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor");
 	for (auto t : { GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_VARIANT_TYPE_STRING_NAME,
 				 GDEXTENSION_VARIANT_TYPE_CALLABLE, GDEXTENSION_VARIANT_TYPE_ARRAY, GDEXTENSION_VARIANT_TYPE_DICTIONARY,
-				 GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY })
+				 GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY }) {
 		EXPECT_NE(tdestroy(t), nullptr) << t;
+	}
 	for (auto t : { GDEXTENSION_VARIANT_TYPE_BOOL, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_VARIANT_TYPE_COLOR,
 				 GDEXTENSION_VARIANT_TYPE_VECTOR2, GDEXTENSION_VARIANT_TYPE_RECT2, GDEXTENSION_VARIANT_TYPE_RID,
-				 GDEXTENSION_VARIANT_TYPE_OBJECT })
+				 GDEXTENSION_VARIANT_TYPE_OBJECT }) {
 		EXPECT_EQ(tdestroy(t), nullptr) << t;
+	}
 }
 
 TEST(Interface, ConstructorsByTheDataIndexes) {
@@ -203,8 +206,8 @@ TEST(Interface, BuiltinMethodsByTheDataHash) {
 	ASSERT_NE(app, nullptr);
 	ASSERT_NE(count, nullptr);
 	alignas(8) unsigned char psa[16], text[8];
-	rt::type_init_default(VariantType::PackedStringArray, psa);
-	rt::value_to_type(Value("one"), VariantType::String, text);
+	rt::type_init_default(VariantType::PACKED_STRING_ARRAY, psa);
+	rt::value_to_type(Value("one"), VariantType::STRING, text);
 	uint8_t failed = 2;
 	const void *args[] = { text };
 	app(psa, args, &failed, 1);
@@ -213,20 +216,20 @@ TEST(Interface, BuiltinMethodsByTheDataHash) {
 	int64_t n = -1;
 	count(psa, nullptr, &n, 0);
 	EXPECT_EQ(n, 2);
-	EXPECT_EQ(rt::type_to_value(VariantType::PackedStringArray, psa), Value(PackedStringArray{ { "one", "one" } }));
-	rt::type_destroy(VariantType::String, text);
-	rt::type_destroy(VariantType::PackedStringArray, psa);
+	EXPECT_EQ(rt::type_to_value(VariantType::PACKED_STRING_ARRAY, psa), Value(PackedStringArray{ { "one", "one" } }));
+	rt::type_destroy(VariantType::STRING, text);
+	rt::type_destroy(VariantType::PACKED_STRING_ARRAY, psa);
 	// Arrays are shared: appending through one copy shows in the other.
 	alignas(8) unsigned char arr[8], arr2[8], item[24];
-	rt::type_init_default(VariantType::Array, arr);
-	rt::type_copy(VariantType::Array, arr2, arr);
+	rt::type_init_default(VariantType::ARRAY, arr);
+	rt::type_copy(VariantType::ARRAY, arr2, arr);
 	rt::value_to_slot(Value(int64_t(5)), item);
 	const void *aargs[] = { item };
 	lookup(GDEXTENSION_VARIANT_TYPE_ARRAY, append, 3316032543)(arr, aargs, nullptr, 1);
-	EXPECT_EQ(rt::type_to_value(VariantType::Array, arr2), Value(Array{ { Value(int64_t(5)) } }));
+	EXPECT_EQ(rt::type_to_value(VariantType::ARRAY, arr2), Value(Array{ { Value(int64_t(5)) } }));
 	rt::slot_destroy(item);
-	rt::type_destroy(VariantType::Array, arr);
-	rt::type_destroy(VariantType::Array, arr2);
+	rt::type_destroy(VariantType::ARRAY, arr);
+	rt::type_destroy(VariantType::ARRAY, arr2);
 }
 
 TEST(Interface, VariantCallOnCallablesBindsAndCalls) {

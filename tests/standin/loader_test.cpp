@@ -11,19 +11,21 @@ namespace {
 
 using test::ProbeProject;
 
-EngineConfig config(const ProbeProject &p, bool editor = false) {
+EngineConfig config(const ProbeProject &p_p, bool p_editor = false) {
 	EngineConfig c;
 	c.echo_log = false;
-	c.editor = editor;
-	c.project_dir = p.dir();
+	c.editor = p_editor;
+	c.project_dir = p_p.dir();
 	return c;
 }
 
-std::vector<std::string> level_events(const Engine &e) {
+std::vector<std::string> level_events(const Engine &p_e) {
 	std::vector<std::string> out;
-	for (const std::string &t : e.trace())
-		if (t.starts_with("initialize ") || t.starts_with("deinitialize "))
+	for (const std::string &t : p_e.trace()) {
+		if (t.starts_with("initialize ") || t.starts_with("deinitialize ")) {
 			out.push_back(t);
+		}
+	}
 	return out;
 }
 
@@ -43,9 +45,10 @@ TEST(GdextensionFile, LibraryChosenByFeatureTags) {
 }
 
 TEST(GdextensionFile, MalformedTextIsRejected) {
-	for (const char *bad :
-			{ "", "entry_symbol = \"x\"\n", "[configuration\nentry_symbol = \"x\"\n", "[configuration]\njust text\n" })
+	for (const char *bad : { "", "entry_symbol = \"x\"\n", "[configuration\nentry_symbol = \"x\"\n",
+				 "[configuration]\njust text\n" }) {
 		EXPECT_FALSE(parse_gdextension(bad).has_value()) << bad;
+	}
 	auto f = parse_gdextension("; comment\n[configuration]\n  entry_symbol=\"a\"  \n");
 	ASSERT_TRUE(f);
 	EXPECT_EQ(f->get("configuration", "entry_symbol"), "a");
@@ -103,7 +106,7 @@ TEST(Loader, EditorModeAddsTheEditorLevelAndPlugins) {
 	EXPECT_FALSE(e.is_alive(started[0]));
 	EXPECT_TRUE(e.editor_plugins().empty());
 	auto &t = e.trace();
-	auto at = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) - t.begin(); };
+	auto at = [&](const std::string &p_s) { return std::find(t.begin(), t.end(), p_s) - t.begin(); };
 	EXPECT_LT(at("deinitialize 3"), at("editor_remove_plugin ProbePlugin"));
 	EXPECT_LT(at("editor_remove_plugin ProbePlugin"), at("unregister_class ProbePlugin"));
 	EXPECT_LT(at("unregister_class ProbePlugin"), at("deinitialize 2"));
@@ -164,7 +167,7 @@ TEST(Loader, RegistrationIsTracedInOrder) {
 	ASSERT_TRUE(e.load(p.file()));
 	e.initialize();
 	auto &t = e.trace();
-	auto at = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) - t.begin(); };
+	auto at = [&](const std::string &p_s) { return std::find(t.begin(), t.end(), p_s) - t.begin(); };
 	ASSERT_LT(at("register_class Probe"), (long)t.size());
 	EXPECT_LT(at("initialize 2"), at("register_class Probe"));
 	EXPECT_LT(at("register_class Probe"), at("register_method Probe::get_value"));

@@ -9,25 +9,28 @@ namespace {
 
 using test::ProbeEngine;
 
-std::vector<std::string> split(const std::string &s) {
+std::vector<std::string> split(const std::string &p_s) {
 	std::vector<std::string> out;
 	size_t start = 0;
-	while (start <= s.size() && !s.empty()) {
-		size_t p = s.find(';', start);
-		out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-		if (p == std::string::npos)
+	while (start <= p_s.size() && !p_s.empty()) {
+		size_t p = p_s.find(';', start);
+		out.push_back(p_s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+		if (p == std::string::npos) {
 			break;
+		}
 		start = p + 1;
 	}
 	return out;
 }
 
 // The events of a probe without the get_virtual lookups.
-std::vector<std::string> calls(ProbeEngine &pe, ObjectId id) {
+std::vector<std::string> calls(ProbeEngine &p_pe, ObjectId p_id) {
 	std::vector<std::string> out;
-	for (const std::string &e : split(pe.events(id)))
-		if (!e.starts_with("get_virtual"))
+	for (const std::string &e : split(p_pe.events(p_id))) {
+		if (!e.starts_with("get_virtual")) {
 			out.push_back(e);
+		}
+	}
 	return out;
 }
 
@@ -44,7 +47,7 @@ TEST(ExtensionClass, KeepsTheWholeRegistration) {
 	ASSERT_NE(get, nullptr);
 	EXPECT_EQ(get->flags, 5u);
 	EXPECT_TRUE(get->has_return);
-	EXPECT_EQ(get->return_info.type, VariantType::Int);
+	EXPECT_EQ(get->return_info.type, VariantType::INT);
 	EXPECT_EQ(get->return_metadata, 4u);
 	const ExtensionMethod *set = c->find_method("set_value");
 	ASSERT_NE(set, nullptr);
@@ -61,7 +64,7 @@ TEST(ExtensionClass, KeepsTheWholeRegistration) {
 	const ExtensionSignal *s = c->find_signal("fired");
 	ASSERT_NE(s, nullptr);
 	ASSERT_EQ(s->arguments.size(), 1u);
-	EXPECT_EQ(s->arguments[0].type, VariantType::Int);
+	EXPECT_EQ(s->arguments[0].type, VariantType::INT);
 }
 
 TEST(ExtensionClass, InstancesArePostInitialisedAndFreed) {
@@ -166,7 +169,7 @@ TEST(SceneTree, ProcessEachFrameAndQueueFreeAtFrameEnd) {
 	EXPECT_FALSE(pe.engine.is_alive(id));
 	auto ev = calls(pe, witness);
 	// processed once more, then PREDELETE, leaving the tree, freed
-	auto pos = [&](const std::string &s) { return std::find(ev.begin(), ev.end(), s) - ev.begin(); };
+	auto pos = [&](const std::string &p_s) { return std::find(ev.begin(), ev.end(), p_s) - ev.begin(); };
 	EXPECT_LT(pos("n17"), pos("n1r"));
 	EXPECT_LT(pos("n1r"), pos("_exit_tree"));
 	EXPECT_LT(pos("_exit_tree"), pos("n11r"));

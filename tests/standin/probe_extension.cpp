@@ -17,8 +17,8 @@ GDExtensionClassLibraryPtr library = nullptr;
 GDExtensionInitializationLevel minimum_level = GDEXTENSION_INITIALIZATION_SCENE;
 
 template <class T>
-T fn(const char *name) {
-	return reinterpret_cast<T>(gpa(name));
+T fn(const char *p_name) {
+	return reinterpret_cast<T>(gpa(p_name));
 }
 
 struct Api {
@@ -48,7 +48,7 @@ std::vector<std::string> events;
 
 struct Name {
 	alignas(8) unsigned char data[8];
-	explicit Name(const char *s) { api.string_name_new(data, s); }
+	explicit Name(const char *p_s) { api.string_name_new(data, p_s); }
 	~Name() { api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING_NAME)(data); }
 	Name(const Name &) = delete;
 	void *ptr() { return data; }
@@ -56,21 +56,21 @@ struct Name {
 
 struct Str {
 	alignas(8) unsigned char data[8];
-	explicit Str(const char *s) { api.string_new(data, s); }
+	explicit Str(const char *p_s) { api.string_new(data, p_s); }
 	~Str() { api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(data); }
 	Str(const Str &) = delete;
 };
 
-std::string utf8_of_string(const void *s) {
-	GDExtensionInt n = api.string_to_utf8(s, nullptr, 0);
+std::string utf8_of_string(const void *p_s) {
+	GDExtensionInt n = api.string_to_utf8(p_s, nullptr, 0);
 	std::string out(static_cast<size_t>(n), '\0');
-	api.string_to_utf8(s, out.data(), n);
+	api.string_to_utf8(p_s, out.data(), n);
 	return out;
 }
 
-bool same_name(const void *sn, const char *text) {
-	Name n(text);
-	return std::memcmp(sn, n.data, 8) == 0;
+bool same_name(const void *p_sn, const char *p_text) {
+	Name n(p_text);
+	return std::memcmp(p_sn, n.data, 8) == 0;
 }
 
 struct Probe {
@@ -79,20 +79,20 @@ struct Probe {
 	bool flag = true;
 };
 
-void record(std::string e) {
-	events.push_back(std::move(e));
+void record(std::string p_e) {
+	events.push_back(std::move(p_e));
 }
 
 // --- Probe callbacks ---------------------------------------------------------------------
 
-GDExtensionObjectPtr probe_create(void *, GDExtensionBool notify) {
+GDExtensionObjectPtr probe_create(void *, GDExtensionBool p_notify) {
 	Name node("Node");
 	GDExtensionObjectPtr o = api.construct_object(node.ptr());
 	auto *p = new Probe{ o };
 	Name cls("Probe");
 	api.set_instance(o, cls.ptr(), p);
-	record("create notify=" + std::to_string(int(notify)));
-	if (notify) {
+	record("create notify=" + std::to_string(int(p_notify)));
+	if (p_notify) {
 		Name object("Object"), notification("notification");
 		GDExtensionMethodBindPtr mb = api.get_method_bind(object.ptr(), notification.ptr(), 4023243586);
 		int64_t what = 0;
@@ -103,13 +103,13 @@ GDExtensionObjectPtr probe_create(void *, GDExtensionBool notify) {
 	return o;
 }
 
-void probe_free(void *, GDExtensionClassInstancePtr inst) {
+void probe_free(void *, GDExtensionClassInstancePtr p_inst) {
 	record("free");
-	delete static_cast<Probe *>(inst);
+	delete static_cast<Probe *>(p_inst);
 }
 
-void probe_notification(GDExtensionClassInstancePtr, int32_t what, GDExtensionBool reversed) {
-	record("n" + std::to_string(what) + (reversed ? "r" : ""));
+void probe_notification(GDExtensionClassInstancePtr, int32_t p_what, GDExtensionBool p_reversed) {
+	record("n" + std::to_string(p_what) + (p_reversed ? "r" : ""));
 }
 
 void v_ready(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
@@ -121,9 +121,9 @@ void v_enter(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExt
 void v_exit(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *, GDExtensionTypePtr) {
 	record("_exit_tree");
 }
-void v_process(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *args, GDExtensionTypePtr) {
+void v_process(GDExtensionClassInstancePtr, const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr) {
 	double delta;
-	std::memcpy(&delta, args[0], sizeof delta);
+	std::memcpy(&delta, p_args[0], sizeof delta);
 	record("_process " + std::to_string(delta).substr(0, 5));
 }
 
@@ -132,19 +132,20 @@ struct VirtualEntry {
 	uint32_t hash;
 	GDExtensionClassCallVirtual fn;
 };
-const VirtualEntry kVirtuals[] = {
+const VirtualEntry K_VIRTUALS[] = {
 	{ "_ready", 3218959716u, v_ready },
 	{ "_enter_tree", 3218959716u, v_enter },
 	{ "_exit_tree", 3218959716u, v_exit },
 	{ "_process", 373806689u, v_process },
 };
 
-GDExtensionClassCallVirtual probe_get_virtual(void *, GDExtensionConstStringNamePtr name, uint32_t hash) {
-	for (const VirtualEntry &v : kVirtuals)
-		if (same_name(name, v.name)) {
-			record(std::string("get_virtual ") + v.name + " " + std::to_string(hash));
-			return hash == v.hash ? v.fn : nullptr;
+GDExtensionClassCallVirtual probe_get_virtual(void *, GDExtensionConstStringNamePtr p_name, uint32_t p_hash) {
+	for (const VirtualEntry &v : K_VIRTUALS) {
+		if (same_name(p_name, v.name)) {
+			record(std::string("get_virtual ") + v.name + " " + std::to_string(p_hash));
+			return p_hash == v.hash ? v.fn : nullptr;
 		}
+	}
 	return nullptr;
 }
 
@@ -152,68 +153,69 @@ GDExtensionClassCallVirtual probe_get_virtual(void *, GDExtensionConstStringName
 
 enum MethodId { GET_VALUE, SET_VALUE, GET_FLAG, SET_FLAG, RECORD, EVENTS, CLEAR, FAIL };
 
-void write_int_variant(GDExtensionVariantPtr r, int64_t v) {
-	api.from_type(GDEXTENSION_VARIANT_TYPE_INT)(r, &v);
+void write_int_variant(GDExtensionVariantPtr p_r, int64_t p_v) {
+	api.from_type(GDEXTENSION_VARIANT_TYPE_INT)(p_r, &p_v);
 }
 
 std::string joined_events() {
 	std::string s;
-	for (const std::string &e : events)
+	for (const std::string &e : events) {
 		s += (s.empty() ? "" : ";") + e;
+	}
 	return s;
 }
 
-void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionConstVariantPtr *args,
-		GDExtensionInt argc, GDExtensionVariantPtr r, GDExtensionCallError *err) {
-	auto *p = static_cast<Probe *>(inst);
-	auto id = static_cast<MethodId>(reinterpret_cast<intptr_t>(ud));
+void method_call(void *p_ud, GDExtensionClassInstancePtr p_inst, const GDExtensionConstVariantPtr *p_args,
+		GDExtensionInt p_argc, GDExtensionVariantPtr p_r, GDExtensionCallError *p_err) {
+	auto *p = static_cast<Probe *>(p_inst);
+	auto id = static_cast<MethodId>(reinterpret_cast<intptr_t>(p_ud));
 	const GDExtensionInt expected = (id == SET_VALUE || id == SET_FLAG || id == RECORD) ? 1 : 0;
-	if (argc != expected) {
-		err->error =
-				argc < expected ? GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS : GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS;
-		err->expected = static_cast<int32_t>(expected);
+	if (p_argc != expected) {
+		p_err->error = p_argc < expected ? GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS :
+										   GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS;
+		p_err->expected = static_cast<int32_t>(expected);
 		return;
 	}
-	err->error = GDEXTENSION_CALL_OK;
+	p_err->error = GDEXTENSION_CALL_OK;
 	if (id == FAIL) {
 		// A code of the extension's own, outside the enum: written as the integer it is.
 		int32_t code = 1337;
-		std::memcpy(&err->error, &code, sizeof code);
+		std::memcpy(&p_err->error, &code, sizeof code);
 		return;
 	}
 	switch (id) {
 		case GET_VALUE:
-			write_int_variant(r, p->value);
+			write_int_variant(p_r, p->value);
 			break;
 		case SET_VALUE:
-			if (api.variant_type(args[0]) != GDEXTENSION_VARIANT_TYPE_INT) {
-				err->error = GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT;
-				err->expected = GDEXTENSION_VARIANT_TYPE_INT;
+			if (api.variant_type(p_args[0]) != GDEXTENSION_VARIANT_TYPE_INT) {
+				p_err->error = GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT;
+				p_err->expected = GDEXTENSION_VARIANT_TYPE_INT;
 				return;
 			}
-			api.to_type(GDEXTENSION_VARIANT_TYPE_INT)(&p->value, const_cast<void *>(args[0]));
+			api.to_type(GDEXTENSION_VARIANT_TYPE_INT)(&p->value, const_cast<void *>(p_args[0]));
 			break;
 		case GET_FLAG: {
 			uint8_t b = p->flag;
-			api.from_type(GDEXTENSION_VARIANT_TYPE_BOOL)(r, &b);
+			api.from_type(GDEXTENSION_VARIANT_TYPE_BOOL)(p_r, &b);
 			break;
 		}
 		case SET_FLAG: {
 			uint8_t b = 0;
-			api.to_type(GDEXTENSION_VARIANT_TYPE_BOOL)(&b, const_cast<void *>(args[0]));
+			api.to_type(GDEXTENSION_VARIANT_TYPE_BOOL)(&b, const_cast<void *>(p_args[0]));
 			p->flag = b;
 			break;
 		}
 		case RECORD: {
 			alignas(8) unsigned char s[8];
-			api.to_type(GDEXTENSION_VARIANT_TYPE_STRING)(s, const_cast<void *>(args[0]));
+			api.to_type(GDEXTENSION_VARIANT_TYPE_STRING)(s, const_cast<void *>(p_args[0]));
 			record("record " + utf8_of_string(s));
 			api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(s);
 			break;
 		}
 		case EVENTS: {
 			Str s(joined_events().c_str());
-			api.from_type(GDEXTENSION_VARIANT_TYPE_STRING)(r, s.data);
+			api.from_type(GDEXTENSION_VARIANT_TYPE_STRING)(p_r, s.data);
 			break;
 		}
 		case CLEAR:
@@ -225,28 +227,28 @@ void method_call(void *ud, GDExtensionClassInstancePtr inst, const GDExtensionCo
 }
 
 void method_ptrcall(
-		void *ud, GDExtensionClassInstancePtr inst, const GDExtensionConstTypePtr *args, GDExtensionTypePtr r) {
-	auto *p = static_cast<Probe *>(inst);
-	switch (static_cast<MethodId>(reinterpret_cast<intptr_t>(ud))) {
+		void *p_ud, GDExtensionClassInstancePtr p_inst, const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr p_r) {
+	auto *p = static_cast<Probe *>(p_inst);
+	switch (static_cast<MethodId>(reinterpret_cast<intptr_t>(p_ud))) {
 		case GET_VALUE:
-			*static_cast<int64_t *>(r) = p->value;
+			*static_cast<int64_t *>(p_r) = p->value;
 			break;
 		case SET_VALUE:
-			p->value = *static_cast<const int64_t *>(args[0]);
+			p->value = *static_cast<const int64_t *>(p_args[0]);
 			break;
 		case GET_FLAG:
-			*static_cast<uint8_t *>(r) = p->flag;
+			*static_cast<uint8_t *>(p_r) = p->flag;
 			break;
 		case SET_FLAG:
-			p->flag = *static_cast<const uint8_t *>(args[0]) != 0;
+			p->flag = *static_cast<const uint8_t *>(p_args[0]) != 0;
 			break;
 		case RECORD:
-			record("record " + utf8_of_string(args[0]) + " (ptrcall)");
+			record("record " + utf8_of_string(p_args[0]) + " (ptrcall)");
 			break;
 		case EVENTS: {
 			// r holds an initialised String: replace it.
-			api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(r);
-			api.string_new(r, joined_events().c_str());
+			api.get_destructor(GDEXTENSION_VARIANT_TYPE_STRING)(p_r);
+			api.string_new(p_r, joined_events().c_str());
 			break;
 		}
 		case CLEAR:
@@ -257,29 +259,29 @@ void method_ptrcall(
 	}
 }
 
-GDExtensionPropertyInfo prop(GDExtensionVariantType type, Name &name, Name &empty_name, Str &empty) {
-	return GDExtensionPropertyInfo{ type, name.ptr(), empty_name.ptr(), 0, empty.data, 6 };
+GDExtensionPropertyInfo prop(GDExtensionVariantType p_type, Name &p_name, Name &p_empty_name, Str &p_empty) {
+	return GDExtensionPropertyInfo{ p_type, p_name.ptr(), p_empty_name.ptr(), 0, p_empty.data, 6 };
 }
 
-void register_method(const char *name, MethodId id, bool has_return, GDExtensionVariantType type,
-		GDExtensionClassMethodArgumentMetadata meta, uint32_t flags, int argc) {
-	Name cls("Probe"), n(name), arg_name(id == RECORD ? "tag" : "value"), empty_name("");
+void register_method(const char *p_name, MethodId p_id, bool p_has_return, GDExtensionVariantType p_type,
+		GDExtensionClassMethodArgumentMetadata p_meta, uint32_t p_flags, int p_argc) {
+	Name cls("Probe"), n(p_name), arg_name(p_id == RECORD ? "tag" : "value"), empty_name("");
 	Str empty("");
-	GDExtensionPropertyInfo ret = prop(type, n, empty_name, empty);
-	GDExtensionPropertyInfo arg = prop(type, arg_name, empty_name, empty);
-	GDExtensionClassMethodArgumentMetadata arg_meta = meta;
+	GDExtensionPropertyInfo ret = prop(p_type, n, empty_name, empty);
+	GDExtensionPropertyInfo arg = prop(p_type, arg_name, empty_name, empty);
+	GDExtensionClassMethodArgumentMetadata arg_meta = p_meta;
 	GDExtensionClassMethodInfo info{};
 	info.name = n.ptr();
-	info.method_userdata = reinterpret_cast<void *>(static_cast<intptr_t>(id));
+	info.method_userdata = reinterpret_cast<void *>(static_cast<intptr_t>(p_id));
 	info.call_func = method_call;
 	info.ptrcall_func = method_ptrcall;
-	info.method_flags = flags;
-	info.has_return_value = has_return;
-	info.return_value_info = has_return ? &ret : nullptr;
-	info.return_value_metadata = has_return ? meta : GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;
-	info.argument_count = static_cast<uint32_t>(argc);
-	info.arguments_info = argc ? &arg : nullptr;
-	info.arguments_metadata = argc ? &arg_meta : nullptr;
+	info.method_flags = p_flags;
+	info.has_return_value = p_has_return;
+	info.return_value_info = p_has_return ? &ret : nullptr;
+	info.return_value_metadata = p_has_return ? p_meta : GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;
+	info.argument_count = static_cast<uint32_t>(p_argc);
+	info.arguments_info = p_argc ? &arg : nullptr;
+	info.arguments_metadata = p_argc ? &arg_meta : nullptr;
 	api.register_method(library, cls.ptr(), &info);
 }
 
@@ -292,19 +294,19 @@ void register_probe() {
 	info.free_instance_func = probe_free;
 	info.get_virtual_func = probe_get_virtual;
 	api.register_class(library, cls.ptr(), base.ptr(), &info);
-	constexpr uint32_t kConst = GDEXTENSION_METHOD_FLAG_NORMAL | GDEXTENSION_METHOD_FLAG_CONST;
+	constexpr uint32_t K_CONST = GDEXTENSION_METHOD_FLAG_NORMAL | GDEXTENSION_METHOD_FLAG_CONST;
 	register_method("get_value", GET_VALUE, true, GDEXTENSION_VARIANT_TYPE_INT,
-			GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, kConst, 0);
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, K_CONST, 0);
 	register_method("set_value", SET_VALUE, false, GDEXTENSION_VARIANT_TYPE_INT,
 			GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
 	register_method("get_flag", GET_FLAG, true, GDEXTENSION_VARIANT_TYPE_BOOL,
-			GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, kConst, 0);
+			GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, K_CONST, 0);
 	register_method("set_flag", SET_FLAG, false, GDEXTENSION_VARIANT_TYPE_BOOL,
 			GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE, GDEXTENSION_METHOD_FLAG_NORMAL, 1);
 	register_method("record", RECORD, false, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE,
 			GDEXTENSION_METHOD_FLAG_NORMAL, 1);
 	register_method("events", EVENTS, true, GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE,
-			kConst, 0);
+			K_CONST, 0);
 	register_method("fail", FAIL, true, GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE,
 			GDEXTENSION_METHOD_FLAG_NORMAL, 0);
 	register_method("clear_events", CLEAR, false, GDEXTENSION_VARIANT_TYPE_NIL,
@@ -344,31 +346,34 @@ void register_plugin() {
 	api.add_plugin(cls.ptr());
 }
 
-void initialize(void *, GDExtensionInitializationLevel level) {
-	if (level == GDEXTENSION_INITIALIZATION_SCENE)
+void initialize(void *, GDExtensionInitializationLevel p_level) {
+	if (p_level == GDEXTENSION_INITIALIZATION_SCENE) {
 		register_probe();
-	if (level == GDEXTENSION_INITIALIZATION_EDITOR)
+	}
+	if (p_level == GDEXTENSION_INITIALIZATION_EDITOR) {
 		register_plugin();
+	}
 }
 
-void deinitialize(void *, GDExtensionInitializationLevel level) {
-	if (level == GDEXTENSION_INITIALIZATION_EDITOR) {
+void deinitialize(void *, GDExtensionInitializationLevel p_level) {
+	if (p_level == GDEXTENSION_INITIALIZATION_EDITOR) {
 		Name cls("ProbePlugin");
 		api.remove_plugin(cls.ptr());
 		api.unregister_class(library, cls.ptr());
 	}
-	if (level == GDEXTENSION_INITIALIZATION_SCENE) {
+	if (p_level == GDEXTENSION_INITIALIZATION_SCENE) {
 		Name cls("Probe");
 		api.unregister_class(library, cls.ptr());
 	}
-	if (level == GDEXTENSION_INITIALIZATION_CORE)
+	if (p_level == GDEXTENSION_INITIALIZATION_CORE) {
 		events.clear();
+	}
 }
 
 GDExtensionBool setup(
-		GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
-	gpa = p;
-	library = lib;
+		GDExtensionInterfaceGetProcAddress p_p, GDExtensionClassLibraryPtr p_lib, GDExtensionInitialization *p_init) {
+	gpa = p_p;
+	library = p_lib;
 	api.string_name_new = fn<GDExtensionInterfaceStringNameNewWithUtf8Chars>("string_name_new_with_utf8_chars");
 	api.string_new = fn<GDExtensionInterfaceStringNewWithUtf8Chars>("string_new_with_utf8_chars");
 	api.string_to_utf8 = fn<GDExtensionInterfaceStringToUtf8Chars>("string_to_utf8_chars");
@@ -393,10 +398,10 @@ GDExtensionBool setup(
 	api.add_plugin = fn<GDExtensionInterfaceEditorAddPlugin>("editor_add_plugin");
 	api.remove_plugin = fn<GDExtensionInterfaceEditorRemovePlugin>("editor_remove_plugin");
 	api.print_error = fn<GDExtensionInterfacePrintError>("print_error");
-	init->minimum_initialization_level = minimum_level;
-	init->userdata = nullptr;
-	init->initialize = initialize;
-	init->deinitialize = deinitialize;
+	p_init->minimum_initialization_level = minimum_level;
+	p_init->userdata = nullptr;
+	p_init->initialize = initialize;
+	p_init->deinitialize = deinitialize;
 	return true;
 }
 
@@ -405,15 +410,15 @@ GDExtensionBool setup(
 extern "C" {
 
 __attribute__((visibility("default"))) GDExtensionBool probe_init(
-		GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
+		GDExtensionInterfaceGetProcAddress p_p, GDExtensionClassLibraryPtr p_lib, GDExtensionInitialization *p_init) {
 	minimum_level = GDEXTENSION_INITIALIZATION_SCENE;
-	return setup(p, lib, init);
+	return setup(p_p, p_lib, p_init);
 }
 
 __attribute__((visibility("default"))) GDExtensionBool probe_init_core(
-		GDExtensionInterfaceGetProcAddress p, GDExtensionClassLibraryPtr lib, GDExtensionInitialization *init) {
+		GDExtensionInterfaceGetProcAddress p_p, GDExtensionClassLibraryPtr p_lib, GDExtensionInitialization *p_init) {
 	minimum_level = GDEXTENSION_INITIALIZATION_CORE;
-	return setup(p, lib, init);
+	return setup(p_p, p_lib, p_init);
 }
 
 __attribute__((visibility("default"))) GDExtensionBool probe_init_fail(

@@ -10,21 +10,21 @@
 namespace corvane {
 namespace {
 
-std::string describe(Rgb8 c) {
-	return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+std::string describe(Rgb8 p_c) {
+	return "(" + std::to_string(p_c.r) + ", " + std::to_string(p_c.g) + ", " + std::to_string(p_c.b) + ")";
 }
 
-float lightness_of(Rgb8 c) {
-	return srgb_to_oklab(c).l;
+float lightness_of(Rgb8 p_c) {
+	return srgb_to_oklab(p_c).l;
 }
 
-Oklch lch_of(Rgb8 c) {
-	return oklab_to_oklch(srgb_to_oklab(c));
+Oklch lch_of(Rgb8 p_c) {
+	return oklab_to_oklch(srgb_to_oklab(p_c));
 }
 
 // Signed difference of two hues in degrees, folded into -180..180.
-float hue_difference(float a, float b) {
-	float d = std::fmod(a - b, 360.0f);
+float hue_difference(float p_a, float p_b) {
+	float d = std::fmod(p_a - p_b, 360.0f);
 	if (d > 180.0f) {
 		d -= 360.0f;
 	} else if (d < -180.0f) {
@@ -90,8 +90,8 @@ TEST(OklabConversion, OklchRoundTripKeepsTheColour) {
 		EXPECT_NEAR(back.b, lab.b, 1e-5f);
 	}
 	// The built-in red and green hues are those of the sRGB primaries.
-	EXPECT_NEAR(lch_of({ 255, 0, 0 }).h, builtin_hues[HUE_RED], 0.05f);
-	EXPECT_NEAR(lch_of({ 0, 255, 0 }).h, builtin_hues[HUE_GREEN], 0.05f);
+	EXPECT_NEAR(lch_of({ 255, 0, 0 }).h, BUILTIN_HUES[HUE_RED], 0.05f);
+	EXPECT_NEAR(lch_of({ 0, 255, 0 }).h, BUILTIN_HUES[HUE_GREEN], 0.05f);
 }
 
 struct GamutCase {
@@ -149,7 +149,7 @@ TEST(GamutFitting, InGamutColourKeepsItsChroma) {
 }
 
 TEST(GamutFitting, ReducesChromaByStepsOfPointEightUntilInGamut) {
-	for (const float hue : builtin_hues) {
+	for (const float hue : BUILTIN_HUES) {
 		SCOPED_TRACE(hue);
 		const float requested = 0.4f;
 		const FittedColor fitted = oklch_to_srgb(0.6f, requested, hue);
@@ -226,9 +226,9 @@ TEST(ContrastRatio, FollowsWcag2) {
 
 TEST(LightnessSearch, CandidatesRunFromPointZeroFiveToPointNineFive) {
 	EXPECT_EQ(candidate_lightness(0), 0.05f);
-	EXPECT_EQ(candidate_lightness(lightness_candidate_count - 1), 0.95f);
+	EXPECT_EQ(candidate_lightness(LIGHTNESS_CANDIDATE_COUNT - 1), 0.95f);
 	EXPECT_NEAR(candidate_lightness(36), 0.5f, 1e-6f);
-	for (int k = 1; k < lightness_candidate_count; ++k) {
+	for (int k = 1; k < LIGHTNESS_CANDIDATE_COUNT; ++k) {
 		EXPECT_NEAR(candidate_lightness(k) - candidate_lightness(k - 1), 0.0125f, 1e-6f) << k;
 	}
 }
@@ -257,7 +257,7 @@ TEST(LightnessSearch, ChoosesByContrastWithTieBreaks) {
 }
 
 TEST(LightnessSearch, StaysWithinTheRange) {
-	const Rgb8 background = builtin_dark_pair.background;
+	const Rgb8 background = BUILTIN_DARK_PAIR.background;
 	const std::optional<SearchResult> low = search_lightness(0.1f, 264.1f, 21.0f, background, { 0.05f, 0.30f });
 	ASSERT_TRUE(low.has_value());
 	// The target cannot be reached; the brightest allowed candidate is closest.
@@ -274,8 +274,8 @@ TEST(LightnessSearch, StaysWithinTheRange) {
 
 // -------------------------------------------------------------------- palette
 
-ColorScheme builtin_scheme(const ColorPair &pair) {
-	return build_palette(pair.background, pair.foreground, std::nullopt, builtin_hues);
+ColorScheme builtin_scheme(const ColorPair &p_pair) {
+	return build_palette(p_pair.background, p_pair.foreground, std::nullopt, BUILTIN_HUES);
 }
 
 struct AnsiRow {
@@ -290,22 +290,22 @@ struct BuiltinCase {
 	std::array<AnsiRow, 6> rows; // red, green, yellow, blue, magenta, cyan
 };
 
-const BuiltinCase builtin_cases[] = {
-	{ "dark", builtin_dark_pair, true,
+const BuiltinCase BUILTIN_CASES[] = {
+	{ "dark", BUILTIN_DARK_PAIR, true,
 			{ { { 4.7f, 0.16f }, { 7.0f, 0.11f }, { 8.5f, 0.10f }, { 6.2f, 0.10f }, { 5.6f, 0.10f },
 					{ 8.0f, 0.09f } } } },
-	{ "light", builtin_light_pair, false,
+	{ "light", BUILTIN_LIGHT_PAIR, false,
 			{ { { 4.5f, 0.21f }, { 3.5f, 0.16f }, { 3.0f, 0.14f }, { 4.0f, 0.17f }, { 3.8f, 0.21f },
 					{ 3.3f, 0.10f } } } },
 };
 
-void PrintTo(const BuiltinCase &c, std::ostream *out) {
-	*out << c.name;
+void PrintTo(const BuiltinCase &p_c, std::ostream *p_out) {
+	*p_out << p_c.name;
 }
 
 class BuiltinPalette : public ::testing::TestWithParam<BuiltinCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Schemes, BuiltinPalette, ::testing::ValuesIn(builtin_cases),
+INSTANTIATE_TEST_SUITE_P(Schemes, BuiltinPalette, ::testing::ValuesIn(BUILTIN_CASES),
 		[](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(BuiltinPalette, KeepsThePairAndTheDarkFlagAndUsesTheForegroundAsCursor) {
@@ -328,8 +328,8 @@ TEST_P(BuiltinPalette, NormalColoursAreTheCandidatesClosestToTheirTargets) {
 		const float ratio = contrast_ratio(entry, c.pair.background);
 		EXPECT_GE(ratio, 3.0f) << describe(entry);
 		bool is_candidate = false;
-		for (int k = 0; k < lightness_candidate_count; ++k) {
-			const Rgb8 candidate = oklch_to_srgb(candidate_lightness(k), c.rows[i].chroma, builtin_hues[i]).color;
+		for (int k = 0; k < LIGHTNESS_CANDIDATE_COUNT; ++k) {
+			const Rgb8 candidate = oklch_to_srgb(candidate_lightness(k), c.rows[i].chroma, BUILTIN_HUES[i]).color;
 			is_candidate = is_candidate || candidate == entry;
 			const float r = contrast_ratio(candidate, c.pair.background);
 			if (r >= 3.0f) {
@@ -357,15 +357,15 @@ TEST_P(BuiltinPalette, BrightColoursLieBeyondTheNormalOnes) {
 			EXPECT_LT(step, -0.045f) << describe(normal) << " -> " << describe(bright);
 		}
 		EXPECT_GT(contrast_ratio(bright, c.pair.background), contrast_ratio(normal, c.pair.background));
-		EXPECT_NEAR(hue_difference(lch_of(bright).h, builtin_hues[i]), 0.0f, 3.0f) << describe(bright);
+		EXPECT_NEAR(hue_difference(lch_of(bright).h, BUILTIN_HUES[i]), 0.0f, 3.0f) << describe(bright);
 	}
 }
 
 TEST(Palette, FixedGreysCubeAndRampAreTheSameForEveryScheme) {
-	const ColorScheme reference = builtin_scheme(builtin_dark_pair);
+	const ColorScheme reference = builtin_scheme(BUILTIN_DARK_PAIR);
 	const ColorScheme others[] = {
-		builtin_scheme(builtin_light_pair),
-		build_palette({ 128, 128, 128 }, { 0, 0, 0 }, Rgb8{ 255, 0, 0 }, builtin_hues),
+		builtin_scheme(BUILTIN_LIGHT_PAIR),
+		build_palette({ 128, 128, 128 }, { 0, 0, 0 }, Rgb8{ 255, 0, 0 }, BUILTIN_HUES),
 		build_palette({ 0, 0, 80 }, { 255, 255, 0 }, std::nullopt, { 0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f }),
 	};
 	for (const ColorScheme &other : others) {
@@ -379,7 +379,7 @@ TEST(Palette, FixedGreysCubeAndRampAreTheSameForEveryScheme) {
 }
 
 TEST(Palette, FixedGreysHaveTheirLightness) {
-	const ColorScheme scheme = builtin_scheme(builtin_dark_pair);
+	const ColorScheme scheme = builtin_scheme(BUILTIN_DARK_PAIR);
 	const std::pair<size_t, float> greys[] = { { 0, 0.30f }, { 7, 0.80f }, { 8, 0.45f }, { 15, 0.93f } };
 	for (const auto &[index, lightness] : greys) {
 		const Rgb8 c = scheme.palette[index];
@@ -389,7 +389,7 @@ TEST(Palette, FixedGreysHaveTheirLightness) {
 }
 
 TEST(Palette, CubeAndGreyRampFollowTheXtermLayout) {
-	const ColorScheme scheme = builtin_scheme(builtin_light_pair);
+	const ColorScheme scheme = builtin_scheme(BUILTIN_LIGHT_PAIR);
 	const std::pair<size_t, Rgb8> entries[] = {
 		{ 16, { 0, 0, 0 } },
 		{ 17, { 0, 0, 95 } },
@@ -409,15 +409,15 @@ TEST(Palette, CubeAndGreyRampFollowTheXtermLayout) {
 }
 
 TEST(Palette, DarkFlagFollowsBackgroundLightness) {
-	EXPECT_EQ(build_palette({ 99, 99, 99 }, {}, std::nullopt, builtin_hues).dark, 1u); // L 0.497
-	EXPECT_EQ(build_palette({ 100, 100, 100 }, {}, std::nullopt, builtin_hues).dark, 0u); // L 0.501
+	EXPECT_EQ(build_palette({ 99, 99, 99 }, {}, std::nullopt, BUILTIN_HUES).dark, 1u); // L 0.497
+	EXPECT_EQ(build_palette({ 100, 100, 100 }, {}, std::nullopt, BUILTIN_HUES).dark, 0u); // L 0.501
 }
 
 TEST(Palette, CursorFollowsTheAccent) {
-	const Rgb8 background = builtin_dark_pair.background;
-	const Rgb8 foreground = builtin_dark_pair.foreground;
-	const auto cursor = [&](std::optional<Rgb8> accent) {
-		return build_palette(background, foreground, accent, builtin_hues).cursor;
+	const Rgb8 background = BUILTIN_DARK_PAIR.background;
+	const Rgb8 foreground = BUILTIN_DARK_PAIR.foreground;
+	const auto cursor = [&](std::optional<Rgb8> p_accent) {
+		return build_palette(background, foreground, p_accent, BUILTIN_HUES).cursor;
 	};
 	EXPECT_EQ(cursor(std::nullopt), foreground);
 	// Contrast of 3.0 or more: the accent itself.
@@ -439,7 +439,7 @@ TEST(Palette, CursorFollowsTheAccent) {
 }
 
 TEST(ColorSchemeEquality, ComparesEveryField) {
-	const ColorScheme a = builtin_scheme(builtin_dark_pair);
+	const ColorScheme a = builtin_scheme(BUILTIN_DARK_PAIR);
 	ColorScheme b = a;
 	EXPECT_EQ(a, b);
 	b.palette[200].g ^= 1;
@@ -450,13 +450,13 @@ TEST(ColorSchemeEquality, ComparesEveryField) {
 	b = a;
 	b.dark = 0;
 	EXPECT_NE(a, b);
-	EXPECT_NE(a, builtin_scheme(builtin_light_pair));
+	EXPECT_NE(a, builtin_scheme(BUILTIN_LIGHT_PAIR));
 }
 
 // ------------------------------------------------------------- scheme choice
 
 // The editor's default dark theme, as bytes.
-const std::map<std::string, Rgb8> default_dark_theme = {
+const std::map<std::string, Rgb8> DEFAULT_DARK_THEME = {
 	{ "base_color", { 54, 61, 74 } },
 	{ "font_color", { 223, 223, 223 } },
 	{ "accent_color", { 112, 186, 250 } },
@@ -468,7 +468,7 @@ const std::map<std::string, Rgb8> default_dark_theme = {
 // Stands in for the editor and display server and records what was asked.
 struct FakeEngine {
 	bool has_base_control = true;
-	std::map<std::string, Rgb8> theme = default_dark_theme;
+	std::map<std::string, Rgb8> theme = DEFAULT_DARK_THEME;
 	bool dark_mode_supported = false;
 	bool dark_mode = false;
 	std::vector<std::string> asked;
@@ -480,9 +480,9 @@ struct FakeEngine {
 			if (!has_base_control) {
 				return {};
 			}
-			return [this](std::string_view name) -> std::optional<Rgb8> {
-				asked.emplace_back(name);
-				const auto found = theme.find(std::string(name));
+			return [this](std::string_view p_name) -> std::optional<Rgb8> {
+				asked.emplace_back(p_name);
+				const auto found = theme.find(std::string(p_name));
 				if (found == theme.end()) {
 					return std::nullopt;
 				}
@@ -500,20 +500,20 @@ struct FakeEngine {
 		return env;
 	}
 
-	ColorScheme build(bool follow_editor, int32_t mode) {
-		return build_color_scheme(follow_editor, mode, environment());
+	ColorScheme build(bool p_follow_editor, int32_t p_mode) {
+		return build_color_scheme(p_follow_editor, p_mode, environment());
 	}
 };
 
-void expect_builtin(const ColorScheme &scheme, const ColorPair &pair) {
-	EXPECT_EQ(scheme, builtin_scheme(pair));
-	EXPECT_EQ(scheme.cursor, pair.foreground);
+void expect_builtin(const ColorScheme &p_scheme, const ColorPair &p_pair) {
+	EXPECT_EQ(p_scheme, builtin_scheme(p_pair));
+	EXPECT_EQ(p_scheme.cursor, p_pair.foreground);
 }
 
 TEST(BuildColorScheme, ExplicitModesOutsideTheEditorIgnoreTheSystem) {
 	const std::pair<int32_t, ColorPair> cases[] = {
-		{ COLOR_SCHEME_DARK, builtin_dark_pair },
-		{ COLOR_SCHEME_LIGHT, builtin_light_pair },
+		{ COLOR_SCHEME_DARK, BUILTIN_DARK_PAIR },
+		{ COLOR_SCHEME_LIGHT, BUILTIN_LIGHT_PAIR },
 	};
 	for (const auto &[mode, pair] : cases) {
 		SCOPED_TRACE(mode);
@@ -536,15 +536,15 @@ TEST(BuildColorScheme, AutoAsksTheDisplayServerOnlyAsFarAsNeeded) {
 		std::vector<std::string> asked;
 	};
 	const Case cases[] = {
-		{ "unsupported", COLOR_SCHEME_AUTO, false, false, builtin_dark_pair, { "is_dark_mode_supported" } },
-		{ "unsupported ignores dark mode", COLOR_SCHEME_AUTO, false, true, builtin_dark_pair,
+		{ "unsupported", COLOR_SCHEME_AUTO, false, false, BUILTIN_DARK_PAIR, { "is_dark_mode_supported" } },
+		{ "unsupported ignores dark mode", COLOR_SCHEME_AUTO, false, true, BUILTIN_DARK_PAIR,
 				{ "is_dark_mode_supported" } },
-		{ "system dark", COLOR_SCHEME_AUTO, true, true, builtin_dark_pair,
+		{ "system dark", COLOR_SCHEME_AUTO, true, true, BUILTIN_DARK_PAIR,
 				{ "is_dark_mode_supported", "is_dark_mode" } },
-		{ "system light", COLOR_SCHEME_AUTO, true, false, builtin_light_pair,
+		{ "system light", COLOR_SCHEME_AUTO, true, false, BUILTIN_LIGHT_PAIR,
 				{ "is_dark_mode_supported", "is_dark_mode" } },
-		{ "unknown mode 3 is auto", 3, true, false, builtin_light_pair, { "is_dark_mode_supported", "is_dark_mode" } },
-		{ "negative mode is auto", -1, true, false, builtin_light_pair, { "is_dark_mode_supported", "is_dark_mode" } },
+		{ "unknown mode 3 is auto", 3, true, false, BUILTIN_LIGHT_PAIR, { "is_dark_mode_supported", "is_dark_mode" } },
+		{ "negative mode is auto", -1, true, false, BUILTIN_LIGHT_PAIR, { "is_dark_mode_supported", "is_dark_mode" } },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -557,8 +557,8 @@ TEST(BuildColorScheme, AutoAsksTheDisplayServerOnlyAsFarAsNeeded) {
 }
 
 TEST(BuildColorScheme, EmptyCallablesCountAsAbsent) {
-	expect_builtin(build_color_scheme(true, COLOR_SCHEME_AUTO, {}), builtin_dark_pair);
-	expect_builtin(build_color_scheme(true, COLOR_SCHEME_LIGHT, {}), builtin_light_pair);
+	expect_builtin(build_color_scheme(true, COLOR_SCHEME_AUTO, {}), BUILTIN_DARK_PAIR);
+	expect_builtin(build_color_scheme(true, COLOR_SCHEME_LIGHT, {}), BUILTIN_LIGHT_PAIR);
 }
 
 TEST(BuildColorScheme, FallsBackWithoutBaseControlOrWithAMissingThemeColour) {
@@ -581,7 +581,7 @@ TEST(BuildColorScheme, FallsBackWithoutBaseControlOrWithAMissingThemeColour) {
 		FakeEngine engine;
 		engine.has_base_control = c.has_base_control;
 		engine.theme.erase(c.missing);
-		expect_builtin(engine.build(true, COLOR_SCHEME_AUTO), builtin_dark_pair);
+		expect_builtin(engine.build(true, COLOR_SCHEME_AUTO), BUILTIN_DARK_PAIR);
 		EXPECT_EQ(engine.asked, c.asked);
 	}
 }
@@ -607,7 +607,7 @@ TEST(BuildColorScheme, DarkThemeInAutoModeIsFollowed) {
 		EXPECT_NEAR(hue_difference(lch_of(scheme.palette[index]).h, lch_of(engine.theme[name]).h), 0.0f, 3.0f) << name;
 	}
 	// Blue keeps its built-in hue.
-	EXPECT_NEAR(hue_difference(lch_of(scheme.palette[4]).h, builtin_hues[3]), 0.0f, 3.0f);
+	EXPECT_NEAR(hue_difference(lch_of(scheme.palette[4]).h, BUILTIN_HUES[3]), 0.0f, 3.0f);
 }
 
 TEST(BuildColorScheme, ModeReplacesAThemeOfTheOtherSideButKeepsTheAccent) {
@@ -619,8 +619,8 @@ TEST(BuildColorScheme, ModeReplacesAThemeOfTheOtherSideButKeepsTheAccent) {
 		ColorPair expected;
 	};
 	const Case cases[] = {
-		{ "light mode, dark theme", default_dark_theme.at("base_color"), COLOR_SCHEME_LIGHT, builtin_light_pair },
-		{ "dark mode, light theme", light_base, COLOR_SCHEME_DARK, builtin_dark_pair },
+		{ "light mode, dark theme", DEFAULT_DARK_THEME.at("base_color"), COLOR_SCHEME_LIGHT, BUILTIN_LIGHT_PAIR },
+		{ "dark mode, light theme", light_base, COLOR_SCHEME_DARK, BUILTIN_DARK_PAIR },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -645,7 +645,7 @@ TEST(BuildColorScheme, ThemeMatchingTheModeStays) {
 		FakeEngine engine;
 		const ColorScheme scheme = engine.build(true, mode);
 		EXPECT_EQ(scheme.foreground, engine.theme["font_color"]) << mode;
-		EXPECT_NE(scheme.background, builtin_dark_pair.background) << mode;
+		EXPECT_NE(scheme.background, BUILTIN_DARK_PAIR.background) << mode;
 	}
 }
 
@@ -655,7 +655,7 @@ TEST(BuildColorScheme, GreyOrMissingThemeColoursKeepTheBuiltInHues) {
 	plain.theme.erase("success_color");
 	plain.theme.erase("warning_color");
 	const ColorScheme reference = plain.build(true, COLOR_SCHEME_AUTO);
-	EXPECT_NEAR(hue_difference(lch_of(reference.palette[1]).h, builtin_hues[HUE_RED]), 0.0f, 3.0f);
+	EXPECT_NEAR(hue_difference(lch_of(reference.palette[1]).h, BUILTIN_HUES[HUE_RED]), 0.0f, 3.0f);
 
 	FakeEngine grey;
 	grey.theme["error_color"] = { 128, 126, 125 }; // chroma about 0.003

@@ -222,16 +222,16 @@ TEST(NewInputState, StateFreedAfterItsTerminalFreesCleanly) {
 
 // Every step of new_input_state, in the order it must take them.
 enum class Step {
-	press_new,
-	press_interval,
-	key_encoder_new,
-	key_event_new,
-	mouse_encoder_new,
-	mouse_event_new,
-	selection_new,
-	release_new,
-	drag_new,
-	autoscroll_new,
+	PRESS_NEW,
+	PRESS_INTERVAL,
+	KEY_ENCODER_NEW,
+	KEY_EVENT_NEW,
+	MOUSE_ENCODER_NEW,
+	MOUSE_EVENT_NEW,
+	SELECTION_NEW,
+	RELEASE_NEW,
+	DRAG_NEW,
+	AUTOSCROLL_NEW,
 };
 
 const char *step_name(Step p_step) {
@@ -303,63 +303,63 @@ void counted_free(void (*p_real)(H), H p_object) {
 Step request_step(GhosttySelectionGestureEventType p_kind) {
 	switch (p_kind) {
 		case GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_PRESS:
-			return Step::press_new;
+			return Step::PRESS_NEW;
 		case GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_RELEASE:
-			return Step::release_new;
+			return Step::RELEASE_NEW;
 		case GHOSTTY_SELECTION_GESTURE_EVENT_TYPE_DRAG:
-			return Step::drag_new;
+			return Step::DRAG_NEW;
 		default:
-			return Step::autoscroll_new;
+			return Step::AUTOSCROLL_NEW;
 	}
 }
 
-const InputObjectFactory counting_factory{
-	[](const GhosttyAllocator *a, GhosttyKeyEvent *out) {
-		return counted_new(Step::key_event_new, ghostty_key_event_new, a, out);
+const InputObjectFactory COUNTING_FACTORY{
+	[](const GhosttyAllocator *p_a, GhosttyKeyEvent *p_out) {
+		return counted_new(Step::KEY_EVENT_NEW, ghostty_key_event_new, p_a, p_out);
 	},
-	[](GhosttyKeyEvent object) { counted_free(ghostty_key_event_free, object); },
-	[](const GhosttyAllocator *a, GhosttyKeyEncoder *out) {
-		return counted_new(Step::key_encoder_new, ghostty_key_encoder_new, a, out);
+	[](GhosttyKeyEvent p_object) { counted_free(ghostty_key_event_free, p_object); },
+	[](const GhosttyAllocator *p_a, GhosttyKeyEncoder *p_out) {
+		return counted_new(Step::KEY_ENCODER_NEW, ghostty_key_encoder_new, p_a, p_out);
 	},
-	[](GhosttyKeyEncoder object) { counted_free(ghostty_key_encoder_free, object); },
-	[](const GhosttyAllocator *a, GhosttyMouseEvent *out) {
-		return counted_new(Step::mouse_event_new, ghostty_mouse_event_new, a, out);
+	[](GhosttyKeyEncoder p_object) { counted_free(ghostty_key_encoder_free, p_object); },
+	[](const GhosttyAllocator *p_a, GhosttyMouseEvent *p_out) {
+		return counted_new(Step::MOUSE_EVENT_NEW, ghostty_mouse_event_new, p_a, p_out);
 	},
-	[](GhosttyMouseEvent object) { counted_free(ghostty_mouse_event_free, object); },
-	[](const GhosttyAllocator *a, GhosttyMouseEncoder *out) {
-		return counted_new(Step::mouse_encoder_new, ghostty_mouse_encoder_new, a, out);
+	[](GhosttyMouseEvent p_object) { counted_free(ghostty_mouse_event_free, p_object); },
+	[](const GhosttyAllocator *p_a, GhosttyMouseEncoder *p_out) {
+		return counted_new(Step::MOUSE_ENCODER_NEW, ghostty_mouse_encoder_new, p_a, p_out);
 	},
-	[](GhosttyMouseEncoder object) { counted_free(ghostty_mouse_encoder_free, object); },
-	[](const GhosttyAllocator *a, GhosttySelectionGesture *out) {
-		return counted_new(Step::selection_new, ghostty_selection_gesture_new, a, out);
+	[](GhosttyMouseEncoder p_object) { counted_free(ghostty_mouse_encoder_free, p_object); },
+	[](const GhosttyAllocator *p_a, GhosttySelectionGesture *p_out) {
+		return counted_new(Step::SELECTION_NEW, ghostty_selection_gesture_new, p_a, p_out);
 	},
-	[](GhosttySelectionGesture object) { counted_free(free_detached_selection_gesture, object); },
-	[](const GhosttyAllocator *a, GhosttySelectionGestureEvent *out, GhosttySelectionGestureEventType kind) {
+	[](GhosttySelectionGesture p_object) { counted_free(free_detached_selection_gesture, p_object); },
+	[](const GhosttyAllocator *p_a, GhosttySelectionGestureEvent *p_out, GhosttySelectionGestureEventType p_kind) {
 		GhosttyResult code = GHOSTTY_SUCCESS;
-		if (!ledger.take(request_step(kind), &code)) {
-			*out = nullptr;
+		if (!ledger.take(request_step(p_kind), &code)) {
+			*p_out = nullptr;
 			return code;
 		}
-		code = ghostty_selection_gesture_event_new(a, out, kind);
-		ledger.made.push_back(*out);
+		code = ghostty_selection_gesture_event_new(p_a, p_out, p_kind);
+		ledger.made.push_back(*p_out);
 		return code;
 	},
-	[](GhosttySelectionGestureEvent object) { counted_free(ghostty_selection_gesture_event_free, object); },
-	[](GhosttySelectionGestureEvent request, GhosttySelectionGestureEventOption option, const void *value) {
+	[](GhosttySelectionGestureEvent p_object) { counted_free(ghostty_selection_gesture_event_free, p_object); },
+	[](GhosttySelectionGestureEvent p_request, GhosttySelectionGestureEventOption p_option, const void *p_value) {
 		GhosttyResult code = GHOSTTY_SUCCESS;
-		if (option == GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REPEAT_INTERVAL_NS) {
-			if (!ledger.take(Step::press_interval, &code)) {
+		if (p_option == GHOSTTY_SELECTION_GESTURE_EVENT_OPT_REPEAT_INTERVAL_NS) {
+			if (!ledger.take(Step::PRESS_INTERVAL, &code)) {
 				return code;
 			}
-			ledger.interval_set = *static_cast<const uint64_t *>(value);
+			ledger.interval_set = *static_cast<const uint64_t *>(p_value);
 		}
-		return ghostty_selection_gesture_event_set(request, option, value);
+		return ghostty_selection_gesture_event_set(p_request, p_option, p_value);
 	},
 };
 
-const std::vector<Step> all_steps = { Step::press_new, Step::press_interval, Step::key_encoder_new, Step::key_event_new,
-	Step::mouse_encoder_new, Step::mouse_event_new, Step::selection_new, Step::release_new, Step::drag_new,
-	Step::autoscroll_new };
+const std::vector<Step> ALL_STEPS = { Step::PRESS_NEW, Step::PRESS_INTERVAL, Step::KEY_ENCODER_NEW, Step::KEY_EVENT_NEW,
+	Step::MOUSE_ENCODER_NEW, Step::MOUSE_EVENT_NEW, Step::SELECTION_NEW, Step::RELEASE_NEW, Step::DRAG_NEW,
+	Step::AUTOSCROLL_NEW };
 
 class InputStateCreation : public ::testing::Test {
 protected:
@@ -369,9 +369,9 @@ protected:
 
 TEST_F(InputStateCreation, TakesTheStepsInOrderAndFreesEachObjectOnce) {
 	{
-		auto input = new_input_state(counting_factory);
+		auto input = new_input_state(COUNTING_FACTORY);
 		ASSERT_TRUE(input) << input.error().text();
-		EXPECT_EQ(ledger.steps, all_steps);
+		EXPECT_EQ(ledger.steps, ALL_STEPS);
 		EXPECT_EQ(ledger.interval_set, MULTI_CLICK_INTERVAL_NS);
 		EXPECT_EQ(ledger.made.size(), 9u);
 		EXPECT_EQ(ledger.alive(), 9u);
@@ -384,7 +384,7 @@ TEST_F(InputStateCreation, TakesTheStepsInOrderAndFreesEachObjectOnce) {
 
 TEST_F(InputStateCreation, AMovedStateStillFreesEachObjectOnce) {
 	{
-		auto input = new_input_state(counting_factory);
+		auto input = new_input_state(COUNTING_FACTORY);
 		ASSERT_TRUE(input);
 		InputState moved = std::move(*input);
 		InputState again = std::move(moved);
@@ -409,21 +409,21 @@ TEST_F(InputStateCreation, AnyFailedStepFreesWhatWasMadeAndReturnsItsError) {
 		// Success without an object counts as out of memory (the option step has no object to lose).
 		{ GHOSTTY_SUCCESS, "out of memory" },
 	};
-	for (size_t index = 0; index < all_steps.size(); ++index) {
-		const Step step = all_steps[index];
+	for (size_t index = 0; index < ALL_STEPS.size(); ++index) {
+		const Step step = ALL_STEPS[index];
 		for (const Way &way : ways) {
-			if (step == Step::press_interval && way.code == GHOSTTY_SUCCESS) {
+			if (step == Step::PRESS_INTERVAL && way.code == GHOSTTY_SUCCESS) {
 				continue;
 			}
 			SCOPED_TRACE(std::string(step_name(step)) + " failing with " + way.text);
 			ledger.reset(Failure{ step, way.code });
 			{
-				auto input = new_input_state(counting_factory);
+				auto input = new_input_state(COUNTING_FACTORY);
 				ASSERT_FALSE(input);
 				EXPECT_EQ(input.error().text(), way.text);
 			}
 			const std::vector<Step> expected(
-					all_steps.begin(), all_steps.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+					ALL_STEPS.begin(), ALL_STEPS.begin() + static_cast<std::ptrdiff_t>(index) + 1);
 			EXPECT_EQ(ledger.steps, expected);
 			EXPECT_EQ(ledger.alive(), 0u);
 			for (const auto &[object, count] : ledger.frees) {

@@ -15,22 +15,22 @@ namespace {
 using corvane::ColorScheme;
 using corvane::Rgb8;
 
-standin::EngineConfig config(bool editor) {
+standin::EngineConfig config(bool p_editor) {
 	standin::EngineConfig cfg;
-	cfg.editor = editor;
+	cfg.editor = p_editor;
 	return cfg;
 }
 
-standin::Color color_of(Rgb8 c) {
-	return { c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f };
+standin::Color color_of(Rgb8 p_c) {
+	return { p_c.r / 255.0f, p_c.g / 255.0f, p_c.b / 255.0f, 1.0f };
 }
 
-float lightness(Rgb8 c) {
-	return corvane::srgb_to_oklab(c).l;
+float lightness(Rgb8 p_c) {
+	return corvane::srgb_to_oklab(p_c).l;
 }
 
-float hue(Rgb8 c) {
-	return corvane::oklab_to_oklch(corvane::srgb_to_oklab(c)).h;
+float hue(Rgb8 p_c) {
+	return corvane::oklab_to_oklch(corvane::srgb_to_oklab(p_c)).h;
 }
 
 // A dark editor theme, as the editor's default theme roughly is.
@@ -38,15 +38,15 @@ constexpr Rgb8 DARK_BASE = { 33, 37, 46 };
 constexpr Rgb8 DARK_FONT = { 205, 207, 210 };
 constexpr Rgb8 BRIGHT_ACCENT = { 112, 186, 250 }; // contrast well above 3 on DARK_BASE
 
-void set_theme(standin::Engine &engine, Rgb8 base, Rgb8 font, Rgb8 accent) {
-	engine.set_theme_color("Editor", "base_color", color_of(base));
-	engine.set_theme_color("Editor", "font_color", color_of(font));
-	engine.set_theme_color("Editor", "accent_color", color_of(accent));
+void set_theme(standin::Engine &p_engine, Rgb8 p_base, Rgb8 p_font, Rgb8 p_accent) {
+	p_engine.set_theme_color("Editor", "base_color", color_of(p_base));
+	p_engine.set_theme_color("Editor", "font_color", color_of(p_font));
+	p_engine.set_theme_color("Editor", "accent_color", color_of(p_accent));
 }
 
-void expect_pair(const ColorScheme &scheme, corvane::ColorPair pair) {
-	EXPECT_EQ(scheme.background, pair.background);
-	EXPECT_EQ(scheme.foreground, pair.foreground);
+void expect_pair(const ColorScheme &p_scheme, corvane::ColorPair p_pair) {
+	EXPECT_EQ(p_scheme.background, p_pair.background);
+	EXPECT_EQ(p_scheme.foreground, p_pair.foreground);
 }
 
 TEST(EngineSchemes, BuiltInPairsOutsideTheEditor) {
@@ -58,12 +58,12 @@ TEST(EngineSchemes, BuiltInPairsOutsideTheEditor) {
 		corvane::ColorPair expected;
 	};
 	const Case cases[] = {
-		{ "Dark whatever the system says", 1, true, false, corvane::builtin_dark_pair },
-		{ "Light whatever the system says", 2, true, true, corvane::builtin_light_pair },
-		{ "Auto without dark-mode support", 0, false, false, corvane::builtin_dark_pair },
-		{ "Auto on a light system", 0, true, false, corvane::builtin_light_pair },
-		{ "Auto on a dark system", 0, true, true, corvane::builtin_dark_pair },
-		{ "an unknown mode behaves as Auto", 7, true, false, corvane::builtin_light_pair },
+		{ "Dark whatever the system says", 1, true, false, corvane::BUILTIN_DARK_PAIR },
+		{ "Light whatever the system says", 2, true, true, corvane::BUILTIN_LIGHT_PAIR },
+		{ "Auto without dark-mode support", 0, false, false, corvane::BUILTIN_DARK_PAIR },
+		{ "Auto on a light system", 0, true, false, corvane::BUILTIN_LIGHT_PAIR },
+		{ "Auto on a dark system", 0, true, true, corvane::BUILTIN_DARK_PAIR },
+		{ "an unknown mode behaves as Auto", 7, true, false, corvane::BUILTIN_LIGHT_PAIR },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -72,14 +72,14 @@ TEST(EngineSchemes, BuiltInPairsOutsideTheEditor) {
 		const ColorScheme scheme = corvane::build_color_scheme(false, c.mode);
 		expect_pair(scheme, c.expected);
 		EXPECT_EQ(scheme.cursor, scheme.foreground);
-		EXPECT_EQ(scheme.dark, c.expected.background == corvane::builtin_dark_pair.background ? 1u : 0u);
+		EXPECT_EQ(scheme.dark, c.expected.background == corvane::BUILTIN_DARK_PAIR.background ? 1u : 0u);
 	}
 }
 
 TEST(EngineSchemes, FollowingTheEditorWithoutAnEditorFallsBack) {
 	EngineBinding binding(config(false));
 	binding.engine().set_dark_mode(false, false);
-	expect_pair(corvane::build_color_scheme(true, 0), corvane::builtin_dark_pair);
+	expect_pair(corvane::build_color_scheme(true, 0), corvane::BUILTIN_DARK_PAIR);
 }
 
 TEST(EngineSchemes, DarkEditorThemeInAutoMode) {
@@ -102,7 +102,7 @@ TEST(EngineSchemes, LightModeOnADarkThemeKeepsTheAccentCursor) {
 	const Rgb8 accent = { 120, 190, 250 };
 	set_theme(binding.engine(), DARK_BASE, DARK_FONT, accent);
 	const ColorScheme scheme = corvane::build_color_scheme(true, 2);
-	expect_pair(scheme, corvane::builtin_light_pair);
+	expect_pair(scheme, corvane::BUILTIN_LIGHT_PAIR);
 	EXPECT_EQ(scheme.dark, 0u);
 	ASSERT_LT(corvane::contrast_ratio(accent, scheme.background), 3.0f);
 	EXPECT_NE(scheme.cursor, scheme.foreground);
@@ -119,14 +119,14 @@ TEST(EngineSchemes, ThemeHuesColourTheAnsiEntries) {
 	binding.engine().set_theme_color("Editor", "success_color", color_of(green_success));
 	const ColorScheme scheme = corvane::build_color_scheme(true, 0);
 
-	corvane::HueTable expected_hues = corvane::builtin_hues;
+	corvane::HueTable expected_hues = corvane::BUILTIN_HUES;
 	expected_hues[corvane::HUE_GREEN] = hue(green_success);
 	const ColorScheme expected =
 			corvane::build_palette(scheme.background, scheme.foreground, BRIGHT_ACCENT, expected_hues);
 	EXPECT_EQ(scheme, expected);
 	// The grey error colour left red at its built-in hue.
 	const ColorScheme builtin_red =
-			corvane::build_palette(scheme.background, scheme.foreground, BRIGHT_ACCENT, corvane::builtin_hues);
+			corvane::build_palette(scheme.background, scheme.foreground, BRIGHT_ACCENT, corvane::BUILTIN_HUES);
 	EXPECT_EQ(scheme.palette[1], builtin_red.palette[1]);
 	EXPECT_NE(scheme.palette[2], builtin_red.palette[2]);
 }
@@ -138,7 +138,7 @@ TEST(EngineSchemes, AMissingThemeColourFallsBackToTheBuiltInPair) {
 	binding.engine().set_theme_color("Editor", "font_color", color_of(DARK_FONT));
 	binding.engine().erase_theme_color("Editor", "accent_color");
 	const ColorScheme scheme = corvane::build_color_scheme(true, 0);
-	expect_pair(scheme, corvane::builtin_light_pair);
+	expect_pair(scheme, corvane::BUILTIN_LIGHT_PAIR);
 	EXPECT_EQ(scheme.cursor, scheme.foreground);
 }
 
@@ -148,7 +148,7 @@ TEST(EngineSchemes, ThemeColourChannelsAreClampedAndRounded) {
 	const standin::ObjectId base = binding.engine().base_control();
 	ASSERT_NE(base, 0u);
 	const auto read =
-			corvane::editor_theme_color(godot::gdi().object_get_instance_from_id(base), corvane::theme_font_color);
+			corvane::editor_theme_color(godot::gdi().object_get_instance_from_id(base), corvane::THEME_FONT_COLOR);
 	ASSERT_TRUE(read.has_value());
 	EXPECT_EQ(*read, (Rgb8{ 128, 255, 0 }));
 	EXPECT_FALSE(corvane::editor_theme_color(godot::gdi().object_get_instance_from_id(base), "no_such_color"));

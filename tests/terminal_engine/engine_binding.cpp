@@ -7,18 +7,18 @@
 
 namespace corvane_test {
 
-EngineBinding::EngineBinding(standin::EngineConfig config) {
-	config.echo_log = false;
-	engine_ = std::make_unique<standin::Engine>(config);
+EngineBinding::EngineBinding(standin::EngineConfig p_config) {
+	p_config.echo_log = false;
+	engine_ = std::make_unique<standin::Engine>(p_config);
 	godot::BindingSetupError error;
 	EXPECT_TRUE(godot::initialize_binding(standin::Engine::interface_lookup(), engine_->library_token(), &error))
 			<< error.message;
-	for (godot::Level level : { godot::Level::Core, godot::Level::Servers, godot::Level::Scene }) {
+	for (godot::Level level : { godot::Level::CORE, godot::Level::SERVERS, godot::Level::SCENE }) {
 		godot::resolve_engine_methods(level);
 	}
 	// The editor's classes exist only when the engine runs the editor.
-	if (config.editor) {
-		godot::resolve_engine_methods(godot::Level::Editor);
+	if (p_config.editor) {
+		godot::resolve_engine_methods(godot::Level::EDITOR);
 	}
 }
 

@@ -18,8 +18,8 @@ namespace {
 using nlohmann::json;
 
 const json &manifest_types() {
-	static const json types = json::parse(ghostty_type_json()).at("types");
-	return types;
+	static const json TYPES = json::parse(ghostty_type_json()).at("types");
+	return TYPES;
 }
 
 struct FieldLayout {
@@ -52,7 +52,7 @@ void PrintTo(const TypeLayout &p_layout, std::ostream *p_out) {
 
 // One entry for every struct and union declared in ghostty_vt.h.
 const std::vector<TypeLayout> &declared_layouts() {
-	static const std::vector<TypeLayout> layouts = {
+	static const std::vector<TypeLayout> LAYOUTS = {
 		LAYOUT(GhosttyString, FIELD(GhosttyString, ptr), FIELD(GhosttyString, len)),
 		LAYOUT(GhosttySurfacePosition, FIELD(GhosttySurfacePosition, x), FIELD(GhosttySurfacePosition, y)),
 		LAYOUT(GhosttyColorRgb, FIELD(GhosttyColorRgb, r), FIELD(GhosttyColorRgb, g), FIELD(GhosttyColorRgb, b)),
@@ -122,7 +122,7 @@ const std::vector<TypeLayout> &declared_layouts() {
 				FIELD(GhosttyFormatterTerminalOptions, trim), FIELD(GhosttyFormatterTerminalOptions, extra),
 				FIELD(GhosttyFormatterTerminalOptions, selection)),
 	};
-	return layouts;
+	return LAYOUTS;
 }
 
 class DeclaredLayout : public ::testing::TestWithParam<TypeLayout> {};
@@ -204,7 +204,7 @@ void PrintTo(const EnumConstant &p_constant, std::ostream *p_out) {
 #define KEY_CONSTANT(name) CONSTANT(GhosttyKey, GHOSTTY_KEY_##name),
 
 const std::vector<EnumConstant> &declared_constants() {
-	static const std::vector<EnumConstant> constants = {
+	static const std::vector<EnumConstant> CONSTANTS = {
 		CONSTANT(GhosttyResult, GHOSTTY_SUCCESS),
 		CONSTANT(GhosttyResult, GHOSTTY_OUT_OF_MEMORY),
 		CONSTANT(GhosttyResult, GHOSTTY_INVALID_VALUE),
@@ -329,7 +329,7 @@ const std::vector<EnumConstant> &declared_constants() {
 		CONSTANT(GhosttyFormatterFormat, GHOSTTY_FORMATTER_FORMAT_VT),
 		CONSTANT(GhosttyFormatterFormat, GHOSTTY_FORMATTER_FORMAT_HTML),
 	};
-	return constants;
+	return CONSTANTS;
 }
 
 class DeclaredConstant : public ::testing::TestWithParam<EnumConstant> {};

@@ -131,8 +131,8 @@ bool report_attributes(GhosttyTerminal, void *, GhosttyDeviceAttributes *p_out) 
 }
 
 GhosttyString report_name(GhosttyTerminal, void *) {
-	static const char name[] = "corvane";
-	return GhosttyString{ reinterpret_cast<const uint8_t *>(name), sizeof(name) - 1 };
+	static const char NAME[] = "corvane";
+	return GhosttyString{ reinterpret_cast<const uint8_t *>(NAME), sizeof(NAME) - 1 };
 }
 
 bool report_size(GhosttyTerminal, void *, GhosttySizeReportSize *p_out) {

@@ -4,14 +4,14 @@
 
 namespace corvane {
 
-IoError IoError::from_errno(int err, const std::string &what) {
-	std::string text = what.empty() ? std::string() : what + ": ";
-	text += std::strerror(err);
-	return IoError{ err, std::move(text) };
+IoError IoError::from_errno(int p_err, const std::string &p_what) {
+	std::string text = p_what.empty() ? std::string() : p_what + ": ";
+	text += std::strerror(p_err);
+	return IoError{ p_err, std::move(text) };
 }
 
-IoError IoError::other(std::string message) {
-	return IoError{ 0, std::move(message) };
+IoError IoError::other(std::string p_message) {
+	return IoError{ 0, std::move(p_message) };
 }
 
 } // namespace corvane

@@ -14,15 +14,15 @@ struct IoError {
 	// The text a caller logs (after its own prefix).
 	std::string message;
 
-	static IoError from_errno(int err, const std::string &what);
-	static IoError other(std::string message);
+	static IoError from_errno(int p_err, const std::string &p_what);
+	static IoError other(std::string p_message);
 };
 
 template <typename T>
 class IoResult {
 public:
-	IoResult(T value) : data(std::in_place_index<0>, std::move(value)) {}
-	IoResult(IoError error) : data(std::in_place_index<1>, std::move(error)) {}
+	IoResult(T p_value) : data(std::in_place_index<0>, std::move(p_value)) {}
+	IoResult(IoError p_error) : data(std::in_place_index<1>, std::move(p_error)) {}
 
 	bool has_value() const { return data.index() == 0; }
 	explicit operator bool() const { return has_value(); }

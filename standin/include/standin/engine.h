@@ -32,8 +32,8 @@ struct EngineConfig {
 };
 
 struct LogLine {
-	enum class Kind { Error, Warning, ScriptError, Engine };
-	Kind kind = Kind::Error;
+	enum class Kind { ERROR, WARNING, SCRIPT_ERROR, ENGINE };
+	Kind kind = Kind::ERROR;
 	std::string description;
 	std::string message; // the *_with_message variants; empty otherwise
 	std::string function;
@@ -70,7 +70,7 @@ class EngineImpl;
 
 class Engine {
 public:
-	explicit Engine(EngineConfig config = {});
+	explicit Engine(EngineConfig p_config = {});
 	~Engine(); // de-initialises and unloads
 	Engine(const Engine &) = delete;
 	Engine &operator=(const Engine &) = delete;
@@ -80,7 +80,7 @@ public:
 	// Loading: parse the .gdextension file, dlopen the library for linux.x86_64, call the
 	// entry symbol. Returns the entry function's result (false also when loading failed;
 	// load_error() says why).
-	bool load(const std::filesystem::path &gdextension);
+	bool load(const std::filesystem::path &p_gdextension);
 	const std::string &load_error() const;
 	// Runs the levels the library asked for (and Editor in editor mode), then the
 	// main-loop startup callback. Both are idempotent; the destructor de-initialises.
@@ -89,20 +89,20 @@ public:
 	bool is_initialized() const;
 	// Calls the library's initialise or de-initialise callback with any level number, as an
 	// engine with more levels than 4.7 knows would; the stand-in's own state is not changed.
-	void call_level_callback(bool initialize, int level);
+	void call_level_callback(bool p_initialize, int p_level);
 	int minimum_level() const; // as the entry function filled it; -1 before
 
 	// Class database.
-	const ExtensionClass *find_class(std::string_view name) const;
+	const ExtensionClass *find_class(std::string_view p_name) const;
 	std::vector<std::string> extension_classes() const; // registration order
-	bool class_exists(std::string_view name) const; // engine or extension class
-	bool is_parent_class(std::string_view cls, std::string_view ancestor) const;
+	bool class_exists(std::string_view p_name) const; // engine or extension class
+	bool is_parent_class(std::string_view p_cls, std::string_view p_ancestor) const;
 	std::vector<std::string> editor_plugins() const;
 	// What the editor does at start-up: instantiates every added plug-in class that has no
 	// instance yet and adds it to the tree (under a plain "EditorNode" below the root).
 	// Returns the instances in plug-in order. editor_remove_plugin frees the instance.
 	std::vector<ObjectId> start_editor_plugins();
-	ObjectId editor_plugin_instance(std::string_view cls) const; // 0 when not started
+	ObjectId editor_plugin_instance(std::string_view p_cls) const; // 0 when not started
 
 	// Ordered interface events: "initialize 2", "register_class Terminal",
 	// "register_method Terminal::get_font_size", "register_property Terminal::font_size",
@@ -118,83 +118,83 @@ public:
 
 	// Objects.
 	ObjectId root() const; // the scene root (a Window), always in the tree
-	ObjectId instantiate(std::string_view cls); // 0 when the class cannot be instantiated
-	bool is_alive(ObjectId id) const;
-	std::string class_of(ObjectId id) const;
-	bool is_class(ObjectId id, std::string_view cls) const;
+	ObjectId instantiate(std::string_view p_cls); // 0 when the class cannot be instantiated
+	bool is_alive(ObjectId p_id) const;
+	std::string class_of(ObjectId p_id) const;
+	bool is_class(ObjectId p_id, std::string_view p_cls) const;
 	// A method by name: an extension method through its Variant-call entry point, or an
 	// engine method of the stand-in. err receives the call error (error 1 for an unknown method).
-	Value call(ObjectId id, std::string_view method, std::vector<Value> args = {}, CallError *err = nullptr);
+	Value call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args = {}, CallError *p_err = nullptr);
 	// The same, with the result Variant holding initial_result before the call, so that a
 	// test can see whether a failed call left it untouched.
-	Value call(
-			ObjectId id, std::string_view method, std::vector<Value> args, CallError *err, const Value &initial_result);
+	Value call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, CallError *p_err,
+			const Value &p_initial_result);
 	// The extension method's ptrcall entry point, arguments converted to the declared types.
 	// ok is false when the method is unknown or the arguments cannot be converted.
-	Value ptrcall(ObjectId id, std::string_view method, std::vector<Value> args = {}, bool *ok = nullptr);
+	Value ptrcall(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args = {}, bool *p_ok = nullptr);
 	// Asks the class's get_virtual with the name and hash.
-	bool has_virtual(std::string_view cls, std::string_view name, uint32_t hash);
+	bool has_virtual(std::string_view p_cls, std::string_view p_name, uint32_t p_hash);
 	// Calls a virtual of the object's class by name, with the hash of the engine's base
 	// class virtual from the data; false when the class does not answer it.
-	bool call_virtual(ObjectId id, std::string_view name, std::vector<Value> args = {}, Value *ret = nullptr);
-	void notification(ObjectId id, int what, bool reversed = false);
-	void free(ObjectId id); // like Object.free: PREDELETE, out of the tree, children, instance
+	bool call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args = {}, Value *p_ret = nullptr);
+	void notification(ObjectId p_id, int p_what, bool p_reversed = false);
+	void free(ObjectId p_id); // like Object.free: PREDELETE, out of the tree, children, instance
 
 	// Scene tree.
-	void add_to_tree(ObjectId node, ObjectId parent = 0); // 0: the root
-	void remove_from_tree(ObjectId node);
-	ObjectId parent_of(ObjectId node) const;
-	std::vector<ObjectId> children_of(ObjectId node) const;
-	bool is_inside_tree(ObjectId node) const;
-	bool is_ready(ObjectId node) const;
+	void add_to_tree(ObjectId p_node, ObjectId p_parent = 0); // 0: the root
+	void remove_from_tree(ObjectId p_node);
+	ObjectId parent_of(ObjectId p_node) const;
+	std::vector<ObjectId> children_of(ObjectId p_node) const;
+	bool is_inside_tree(ObjectId p_node) const;
+	bool is_ready(ObjectId p_node) const;
 	// One frame: main-loop frame callback, _process of the nodes in the tree, the message
 	// queue (deferred calls and signals), redraws, then queue_free deletions.
-	void step_frame(double delta);
+	void step_frame(double p_delta);
 	uint64_t frame_count() const;
 	void flush_messages();
 
 	// Signals.
-	int connect(ObjectId id, std::string_view signal, const Callable &c, uint32_t flags = 0);
-	int emit_signal(ObjectId id, std::string_view signal, std::vector<Value> args = {});
-	bool is_connected(ObjectId id, std::string_view signal, const Callable &c) const;
-	size_t connection_count(ObjectId id, std::string_view signal) const;
+	int connect(ObjectId p_id, std::string_view p_signal, const Callable &p_c, uint32_t p_flags = 0);
+	int emit_signal(ObjectId p_id, std::string_view p_signal, std::vector<Value> p_args = {});
+	bool is_connected(ObjectId p_id, std::string_view p_signal, const Callable &p_c) const;
+	size_t connection_count(ObjectId p_id, std::string_view p_signal) const;
 	const std::vector<SignalEmission> &emissions() const;
 	void clear_emissions();
 
 	// Controls.
-	Vector2 control_size(ObjectId id) const;
-	void set_control_size(ObjectId id, Vector2 size); // sends NOTIFICATION_RESIZED when it changes
-	int64_t focus_mode(ObjectId id) const;
+	Vector2 control_size(ObjectId p_id) const;
+	void set_control_size(ObjectId p_id, Vector2 p_size); // sends NOTIFICATION_RESIZED when it changes
+	int64_t focus_mode(ObjectId p_id) const;
 	ObjectId focus_owner() const;
-	bool clip_contents(ObjectId id) const;
+	bool clip_contents(ObjectId p_id) const;
 
 	// The editor world and platform settings, set by tests.
-	void set_editor_scale(double scale);
-	void set_editor_setting(const std::string &name, Value value);
-	void erase_editor_setting(const std::string &name);
-	std::optional<Value> editor_setting(const std::string &name) const;
-	void set_theme_color(const std::string &theme_type, const std::string &name, Color c);
-	void erase_theme_color(const std::string &theme_type, const std::string &name);
-	void set_dark_mode(bool supported, bool dark);
+	void set_editor_scale(double p_scale);
+	void set_editor_setting(const std::string &p_name, Value p_value);
+	void erase_editor_setting(const std::string &p_name);
+	std::optional<Value> editor_setting(const std::string &p_name) const;
+	void set_theme_color(const std::string &p_theme_type, const std::string &p_name, Color p_c);
+	void erase_theme_color(const std::string &p_theme_type, const std::string &p_name);
+	void set_dark_mode(bool p_supported, bool p_dark);
 	ObjectId editor_settings() const; // 0 outside the editor
 	ObjectId base_control() const; // 0 outside the editor
 
 	// RenderingServer record.
 	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;
-	Rid canvas_item_of(ObjectId canvas_item_node) const;
+	Rid canvas_item_of(ObjectId p_canvas_item_node) const;
 
 	// The interface lookup the engine hands to the entry function, and the library
 	// handle it passes; tests use them to act as an extension would.
-	GDExtensionInterfaceFunctionPtr proc_address(const char *name) const;
+	GDExtensionInterfaceFunctionPtr proc_address(const char *p_name) const;
 	void *library_token();
 	// The same lookup as the plain function the engine hands over; it answers for the
 	// engine that exists at the time of the call.
 	static GDExtensionInterfaceGetProcAddress interface_lookup();
 
-	EngineImpl &impl() { return *impl_; }
+	EngineImpl &get_impl() { return *impl; }
 
 private:
-	std::unique_ptr<EngineImpl> impl_;
+	std::unique_ptr<EngineImpl> impl;
 };
 
 } // namespace standin

@@ -13,7 +13,7 @@
 namespace standin {
 
 struct PropertyInfo {
-	VariantType type = VariantType::Nil;
+	VariantType type = VariantType::NIL;
 	std::string name;
 	std::string class_name;
 	uint32_t hint = 0;
@@ -66,9 +66,9 @@ struct ExtensionClass {
 	bool is_abstract() const { return info.is_abstract; }
 	bool is_exposed() const { return info.is_exposed; }
 	bool is_runtime() const { return info.is_runtime; }
-	const ExtensionMethod *find_method(std::string_view n) const;
-	const ExtensionProperty *find_property(std::string_view n) const;
-	const ExtensionSignal *find_signal(std::string_view n) const;
+	const ExtensionMethod *find_method(std::string_view p_n) const;
+	const ExtensionProperty *find_property(std::string_view p_n) const;
+	const ExtensionSignal *find_signal(std::string_view p_n) const;
 };
 
 } // namespace standin

@@ -16,49 +16,49 @@ namespace standin {
 
 // Numbers as in GDExtensionVariantType.
 enum class VariantType : uint32_t {
-	Nil = 0,
-	Bool = 1,
-	Int = 2,
-	Float = 3,
-	String = 4,
-	Vector2 = 5,
-	Vector2i = 6,
-	Rect2 = 7,
-	Rect2i = 8,
-	Vector3 = 9,
-	Vector3i = 10,
-	Transform2D = 11,
-	Vector4 = 12,
-	Vector4i = 13,
-	Plane = 14,
-	Quaternion = 15,
-	Aabb = 16,
-	Basis = 17,
-	Transform3D = 18,
-	Projection = 19,
-	Color = 20,
-	StringName = 21,
-	NodePath = 22,
-	Rid = 23,
-	Object = 24,
-	Callable = 25,
-	Signal = 26,
-	Dictionary = 27,
-	Array = 28,
-	PackedByteArray = 29,
-	PackedInt32Array = 30,
-	PackedInt64Array = 31,
-	PackedFloat32Array = 32,
-	PackedFloat64Array = 33,
-	PackedStringArray = 34,
-	PackedVector2Array = 35,
-	PackedVector3Array = 36,
-	PackedColorArray = 37,
-	PackedVector4Array = 38,
-	Max = 39,
+	NIL = 0,
+	BOOL = 1,
+	INT = 2,
+	FLOAT = 3,
+	STRING = 4,
+	VECTOR2 = 5,
+	VECTOR2I = 6,
+	RECT2 = 7,
+	RECT2I = 8,
+	VECTOR3 = 9,
+	VECTOR3I = 10,
+	TRANSFORM2_D = 11,
+	VECTOR4 = 12,
+	VECTOR4I = 13,
+	PLANE = 14,
+	QUATERNION = 15,
+	AABB = 16,
+	BASIS = 17,
+	TRANSFORM3_D = 18,
+	PROJECTION = 19,
+	COLOR = 20,
+	STRING_NAME = 21,
+	NODE_PATH = 22,
+	RID = 23,
+	OBJECT = 24,
+	CALLABLE = 25,
+	SIGNAL = 26,
+	DICTIONARY = 27,
+	ARRAY = 28,
+	PACKED_BYTE_ARRAY = 29,
+	PACKED_INT32_ARRAY = 30,
+	PACKED_INT64_ARRAY = 31,
+	PACKED_FLOAT32_ARRAY = 32,
+	PACKED_FLOAT64_ARRAY = 33,
+	PACKED_STRING_ARRAY = 34,
+	PACKED_VECTOR2_ARRAY = 35,
+	PACKED_VECTOR3_ARRAY = 36,
+	PACKED_COLOR_ARRAY = 37,
+	PACKED_VECTOR4_ARRAY = 38,
+	MAX = 39,
 };
 
-const char *variant_type_name(VariantType t);
+const char *variant_type_name(VariantType p_t);
 
 using ObjectId = uint64_t; // 0 is never a live object
 
@@ -117,14 +117,14 @@ struct CallableData; // engine-side; see src/callable.h
 struct Callable {
 	std::shared_ptr<CallableData> data;
 
-	static Callable method(ObjectId object, std::string name);
-	Callable bind(std::vector<Value> args) const;
+	static Callable method(ObjectId p_object, std::string p_name);
+	Callable bind(std::vector<Value> p_args) const;
 	bool is_null() const { return !data; }
 	bool is_custom() const;
 	ObjectId object() const;
 	std::string method_name() const;
 	std::vector<Value> bound_arguments() const;
-	bool operator==(const Callable &o) const;
+	bool operator==(const Callable &p_o) const;
 };
 
 struct Array {
@@ -134,7 +134,7 @@ struct Array {
 struct Dictionary {
 	std::vector<std::pair<Value, Value>> items; // in insertion order
 	bool operator==(const Dictionary &) const;
-	const Value *find(const Value &key) const;
+	const Value *find(const Value &p_key) const;
 };
 
 template <class T, int Tag>
@@ -158,7 +158,7 @@ struct Nil {
 // A builtin the stand-in does not model by field (Transform2D, Basis, Projection,
 // Vector4, PackedVector3Array ...): its type and the bytes of its float_64 storage.
 struct Opaque {
-	VariantType type = VariantType::Nil;
+	VariantType type = VariantType::NIL;
 	std::vector<uint8_t> bytes;
 	bool operator==(const Opaque &) const = default;
 };
@@ -174,17 +174,17 @@ struct Value {
 
 	Value() = default;
 	Value(Nil) {}
-	Value(bool b) : v(b) {}
+	Value(bool p_b) : v(p_b) {}
 	// Every integer is the engine's 64-bit int (an unsigned 64-bit value wraps, as in the engine).
 	template <std::integral I>
-	requires(!std::is_same_v<I, bool>) Value(I i) : v(static_cast<int64_t>(i)) {}
-	Value(double d) : v(d) {}
-	Value(const char *s) : v(std::string(s)) {}
-	Value(std::string s) : v(std::move(s)) {}
+	requires(!std::is_same_v<I, bool>) Value(I p_i) : v(static_cast<int64_t>(p_i)) {}
+	Value(double p_d) : v(p_d) {}
+	Value(const char *p_s) : v(std::string(p_s)) {}
+	Value(std::string p_s) : v(std::move(p_s)) {}
 	template <class T>
 	requires std::is_constructible_v<ValueStorage, T> &&
-			(!std::is_arithmetic_v<std::decay_t<T>>)&&(!std::is_same_v<std::decay_t<T>, Value>)Value(T &&t) :
-		v(std::forward<T>(t)) {}
+			(!std::is_arithmetic_v<std::decay_t<T>>)&&(!std::is_same_v<std::decay_t<T>, Value>)Value(T &&p_t) :
+		v(std::forward<T>(p_t)) {}
 
 	VariantType type() const;
 	bool is_nil() const { return std::holds_alternative<Nil>(v); }
@@ -207,7 +207,7 @@ struct Value {
 	const std::string &as_string() const { return as<std::string>(); }
 	ObjectId as_object() const { return as<ObjectRef>().id; }
 
-	bool operator==(const Value &o) const;
+	bool operator==(const Value &p_o) const;
 	// Text like the engine's stringify ("true", "14", "(1, 2)", "<Object#5>").
 	std::string to_string() const;
 };
