@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "result.h"
 
 namespace corvane {
 
@@ -30,39 +30,10 @@ struct VtError {
 std::string vt_error_text(int p_code, size_t p_required = 0);
 
 // Success, or the error of the first call that failed.
-class VtStatus {
-public:
-	VtStatus() = default;
-	VtStatus(VtError p_error) : error_value(std::move(p_error)) {}
-
-	bool ok() const { return !error_value.has_value(); }
-	explicit operator bool() const { return ok(); }
-	const VtError &error() const { return *error_value; }
-
-private:
-	std::optional<VtError> error_value;
-};
+using VtStatus = Result<void, VtError>;
 
 template <typename T>
-class VtResult {
-public:
-	VtResult(T p_value) : data(std::in_place_index<0>, std::move(p_value)) {}
-	VtResult(VtError p_error) : data(std::in_place_index<1>, std::move(p_error)) {}
-
-	bool has_value() const { return data.index() == 0; }
-	explicit operator bool() const { return has_value(); }
-
-	T &value() { return std::get<0>(data); }
-	const T &value() const { return std::get<0>(data); }
-	T &operator*() { return value(); }
-	const T &operator*() const { return value(); }
-	T *operator->() { return &value(); }
-	const T *operator->() const { return &value(); }
-	const VtError &error() const { return std::get<1>(data); }
-
-private:
-	std::variant<T, VtError> data;
-};
+using VtResult = Result<T, VtError>;
 
 // Status of a call: success for GHOSTTY_SUCCESS, otherwise the error.
 // GHOSTTY_NO_VALUE is an error here; use vt_answer where "no value" is an answer.

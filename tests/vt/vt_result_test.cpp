@@ -36,11 +36,11 @@ TEST(VtErrorText, FollowsTheCodeTable) {
 }
 
 TEST(VtStatus, SuccessIsOkAndEveryOtherCodeAnError) {
-	EXPECT_TRUE(vt_status(GHOSTTY_SUCCESS).ok());
+	EXPECT_TRUE(vt_status(GHOSTTY_SUCCESS).has_value());
 	for (GhosttyResult code :
 			{ GHOSTTY_OUT_OF_MEMORY, GHOSTTY_INVALID_VALUE, GHOSTTY_NO_VALUE, static_cast<GhosttyResult>(-6) }) {
 		VtStatus status = vt_status(code, 99);
-		ASSERT_FALSE(status.ok());
+		ASSERT_FALSE(status.has_value());
 		EXPECT_EQ(status.error().code, code);
 		// Only out of space carries a size.
 		EXPECT_EQ(status.error().required, 0u);
@@ -49,7 +49,7 @@ TEST(VtStatus, SuccessIsOkAndEveryOtherCodeAnError) {
 
 TEST(VtStatus, OutOfSpaceKeepsTheSizeAskedFor) {
 	VtStatus status = vt_status(GHOSTTY_OUT_OF_SPACE, 4096);
-	ASSERT_FALSE(status.ok());
+	ASSERT_FALSE(status.has_value());
 	EXPECT_EQ(status.error(), (VtError{ GHOSTTY_OUT_OF_SPACE, 4096 }));
 	EXPECT_EQ(status.error().text(), "out of space, 4096 bytes required");
 }
