@@ -148,6 +148,7 @@ public:
 	bool is_connected(rt::Object *p_o, const std::string &p_signal, const Callable &p_c) const;
 	int emit(rt::Object *p_o, const std::string &p_signal, std::vector<Value> p_args);
 	std::deque<rt::Message> messages;
+	bool flushing_messages = false;
 	void push_message(Callable p_c, std::vector<Value> p_args);
 	void flush_messages();
 
@@ -179,6 +180,10 @@ public:
 	bool settings_changed_pending = false;
 	std::map<std::pair<std::string, std::string>, Color> theme_colors;
 	bool dark_mode_supported = false, dark_mode = false;
+
+	// --- pointer and keys (input_methods.cpp) -----------------------------------------
+	Vector2 mouse_position;
+	std::set<int64_t> pressed_keys;
 
 	// --- engine classes (engine_methods.cpp) ------------------------------------------
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;

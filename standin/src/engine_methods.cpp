@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine_impl.h"
+#include "input_methods.h"
 #include "notifications.h"
 #include "registry.h"
 
@@ -312,6 +313,8 @@ void EngineImpl::register_engine_methods() {
 		it->second.freed = true;
 		return Value();
 	});
+
+	register_input_methods(*this);
 }
 
 } // namespace standin
