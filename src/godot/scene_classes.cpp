@@ -16,20 +16,9 @@ EngineMethod canvas_item_draw_rect_method("CanvasItem", "draw_rect", 2773573813,
 EngineMethod canvas_item_is_visible_in_tree_method("CanvasItem", "is_visible_in_tree", 36873697, Level::SCENE);
 EngineMethod canvas_item_get_local_mouse_position_method(
 		"CanvasItem", "get_local_mouse_position", 3341600327, Level::SCENE);
-EngineMethod rendering_server_canvas_item_create_method(
-		"RenderingServer", "canvas_item_create", 529393457, Level::SERVERS);
-EngineMethod rendering_server_canvas_item_set_parent_method(
-		"RenderingServer", "canvas_item_set_parent", 395945892, Level::SERVERS);
-EngineMethod rendering_server_canvas_item_clear_method(
-		"RenderingServer", "canvas_item_clear", 2722037293, Level::SERVERS);
-EngineMethod rendering_server_free_rid_method("RenderingServer", "free_rid", 2722037293, Level::SERVERS);
 EngineMethod input_is_key_pressed_method("Input", "is_key_pressed", 1938909964, Level::SCENE);
 EngineMethod object_call_deferred_method("Object", "call_deferred", 3400424181, Level::CORE);
 EngineMethod object_connect_method("Object", "connect", 1518946055, Level::CORE);
-
-GDExtensionObjectPtr rendering_server() {
-	return singleton("RenderingServer");
-}
 
 } // namespace
 
@@ -72,22 +61,6 @@ bool canvas_item_is_visible_in_tree(GDExtensionObjectPtr p_item) {
 
 Vector2 canvas_item_get_local_mouse_position(GDExtensionObjectPtr p_item) {
 	return call_engine<Vector2>(canvas_item_get_local_mouse_position_method, p_item);
-}
-
-RID rendering_server_canvas_item_create() {
-	return call_engine<RID>(rendering_server_canvas_item_create_method, rendering_server());
-}
-
-void rendering_server_canvas_item_set_parent(RID p_item, RID p_parent) {
-	call_engine_void(rendering_server_canvas_item_set_parent_method, rendering_server(), { &p_item, &p_parent });
-}
-
-void rendering_server_canvas_item_clear(RID p_item) {
-	call_engine_void(rendering_server_canvas_item_clear_method, rendering_server(), { &p_item });
-}
-
-void rendering_server_free_rid(RID p_rid) {
-	call_engine_void(rendering_server_free_rid_method, rendering_server(), { &p_rid });
 }
 
 bool input_is_key_pressed(int64_t p_keycode) {

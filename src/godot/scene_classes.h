@@ -1,6 +1,5 @@
-// The engine calls a node of ours makes on itself and on the servers while it runs: its
-// Control and CanvasItem methods, canvas items of the RenderingServer, key state from Input,
-// deferred calls and signal connections of Object. Each goes through the engine's method
+// The engine calls a node of ours makes on itself while it runs: its Control and CanvasItem
+// methods, key state from Input, deferred calls and signal connections of Object. Each goes through the engine's method
 // bind of ("Class", "method", hash).
 //
 // Main thread only, like every engine call. Objects are borrowed: nothing here takes or
@@ -35,12 +34,6 @@ void canvas_item_draw_rect(
 		GDExtensionObjectPtr p_item, const Rect2 &p_rect, const Color &p_color, bool p_filled, double p_width, bool p_aa);
 bool canvas_item_is_visible_in_tree(GDExtensionObjectPtr p_item);
 Vector2 canvas_item_get_local_mouse_position(GDExtensionObjectPtr p_item);
-
-// RenderingServer canvas items
-RID rendering_server_canvas_item_create();
-void rendering_server_canvas_item_set_parent(RID p_item, RID p_parent);
-void rendering_server_canvas_item_clear(RID p_item);
-void rendering_server_free_rid(RID p_rid);
 
 // Input
 bool input_is_key_pressed(int64_t p_keycode);

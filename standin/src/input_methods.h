@@ -1,5 +1,4 @@
-// Engine methods of the pointer, the keys and the canvas item clearing that a running
-// terminal asks for each frame.
+// Engine methods of the pointer and the keys that a running terminal asks for each frame.
 #pragma once
 
 namespace standin {

@@ -83,15 +83,15 @@ TEST(InputMethods, ClearEmptiesARecordedItemAndCountsIt) {
 	uint64_t item = 0;
 	i.call("RenderingServer", "canvas_item_create", 529393457, rs, {}, &item);
 	ASSERT_NE(item, 0u);
-	EXPECT_EQ(e.canvas_items().at(item).clears, 0u);
+	EXPECT_EQ(e.canvas_items().at(item).clears, 0);
 	i.call("RenderingServer", "canvas_item_clear", 2722037293, rs, { &item }, nullptr);
 	i.call("RenderingServer", "canvas_item_clear", 2722037293, rs, { &item }, nullptr);
-	EXPECT_EQ(e.canvas_items().at(item).clears, 2u);
+	EXPECT_EQ(e.canvas_items().at(item).clears, 2);
 	i.call("RenderingServer", "free_rid", 2722037293, rs, { &item }, nullptr);
 	e.clear_log();
 	i.call("RenderingServer", "canvas_item_clear", 2722037293, rs, { &item }, nullptr);
 	EXPECT_EQ(e.log().size(), 1u); // a freed item
-	EXPECT_EQ(e.canvas_items().at(item).clears, 2u);
+	EXPECT_EQ(e.canvas_items().at(item).clears, 2);
 }
 
 TEST(InputMethods, EmissionsKnowWhetherTheMessageQueueMadeThem) {
