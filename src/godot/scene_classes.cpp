@@ -48,8 +48,8 @@ void canvas_item_queue_redraw(GDExtensionObjectPtr p_item) {
 	call_engine_void(canvas_item_queue_redraw_method, p_item);
 }
 
-void canvas_item_draw_rect(
-		GDExtensionObjectPtr p_item, const Rect2 &p_rect, const Color &p_color, bool p_filled, double p_width, bool p_aa) {
+void canvas_item_draw_rect(GDExtensionObjectPtr p_item, const Rect2 &p_rect, const Color &p_color, bool p_filled,
+		double p_width, bool p_aa) {
 	const GDExtensionBool filled = p_filled ? 1 : 0;
 	const GDExtensionBool antialiased = p_aa ? 1 : 0;
 	call_engine_void(canvas_item_draw_rect_method, p_item, { &p_rect, &p_color, &filled, &p_width, &antialiased });

@@ -30,8 +30,8 @@ void control_grab_focus(GDExtensionObjectPtr p_control, bool p_hide_focus = fals
 // CanvasItem
 RID canvas_item_get_canvas_item(GDExtensionObjectPtr p_item);
 void canvas_item_queue_redraw(GDExtensionObjectPtr p_item);
-void canvas_item_draw_rect(
-		GDExtensionObjectPtr p_item, const Rect2 &p_rect, const Color &p_color, bool p_filled, double p_width, bool p_aa);
+void canvas_item_draw_rect(GDExtensionObjectPtr p_item, const Rect2 &p_rect, const Color &p_color, bool p_filled,
+		double p_width, bool p_aa);
 bool canvas_item_is_visible_in_tree(GDExtensionObjectPtr p_item);
 Vector2 canvas_item_get_local_mouse_position(GDExtensionObjectPtr p_item);
 

@@ -84,7 +84,8 @@ VtStatus install_callbacks(GhosttyTerminal p_terminal, EmulatorCallbacks *p_box,
 							static_cast<GhosttyTerminalDeviceAttributesFn>(&device_attributes)) },
 			{ GHOSTTY_TERMINAL_OPT_XTVERSION,
 					reinterpret_cast<const void *>(static_cast<GhosttyTerminalXtversionFn>(&terminal_name)) },
-			{ GHOSTTY_TERMINAL_OPT_BELL, reinterpret_cast<const void *>(static_cast<GhosttyTerminalBellFn>(&ring_bell)) },
+			{ GHOSTTY_TERMINAL_OPT_BELL,
+					reinterpret_cast<const void *>(static_cast<GhosttyTerminalBellFn>(&ring_bell)) },
 	} };
 	for (const Handler &handler : handlers) {
 		VtStatus status = vt_status(p_set(p_terminal, GHOSTTY_TERMINAL_OPT_USERDATA, p_box));

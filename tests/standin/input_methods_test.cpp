@@ -19,7 +19,8 @@ struct Interface {
 	explicit Interface(Engine &p_e) :
 		name(reinterpret_cast<GDExtensionInterfaceStringNameNewWithUtf8Chars>(
 				p_e.proc_address("string_name_new_with_utf8_chars"))),
-		bind_fn(reinterpret_cast<GDExtensionInterfaceClassdbGetMethodBind>(p_e.proc_address("classdb_get_method_bind"))),
+		bind_fn(reinterpret_cast<GDExtensionInterfaceClassdbGetMethodBind>(
+				p_e.proc_address("classdb_get_method_bind"))),
 		call_fn(reinterpret_cast<GDExtensionInterfaceObjectMethodBindPtrcall>(
 				p_e.proc_address("object_method_bind_ptrcall"))),
 		singleton_fn(

@@ -56,8 +56,8 @@ TEST(DrainOutput, StopsAtTheReadThatReachesTheBudget) {
 		ScriptedReader reader{ std::vector<PtyRead>(c.available_reads, data(c.chunk)) };
 		size_t fed = 0;
 		std::vector<uint8_t> buffer;
-		const DrainReport report = drain_output(std::ref(reader),
-				[&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, buffer);
+		const DrainReport report = drain_output(
+				std::ref(reader), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, buffer);
 		EXPECT_EQ(reader.calls, c.reads);
 		EXPECT_EQ(report.bytes, c.bytes);
 		EXPECT_EQ(fed, c.bytes);
@@ -72,8 +72,8 @@ TEST(DrainOutput, EndOfFileAfterDataKeepsTheDataAndClosesForGood) {
 	ScriptedReader reader{ { data(10), PtyRead{ PtyRead::Kind::CLOSED, 0, 0 }, data(5) } };
 	size_t fed = 0;
 	std::vector<uint8_t> buffer;
-	const DrainReport report =
-			drain_output(std::ref(reader), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, buffer);
+	const DrainReport report = drain_output(
+			std::ref(reader), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, buffer);
 	EXPECT_EQ(report.bytes, 10u);
 	EXPECT_EQ(fed, 10u);
 	EXPECT_TRUE(report.got);
@@ -85,8 +85,8 @@ TEST(DrainOutput, NothingThereReadsOnceAndFeedsNothing) {
 	ScriptedReader reader;
 	std::vector<uint8_t> buffer;
 	bool fed = false;
-	const DrainReport report =
-			drain_output(std::ref(reader), [&](std::span<const uint8_t>) { fed = true; }, buffer);
+	const DrainReport report = drain_output(
+			std::ref(reader), [&](std::span<const uint8_t>) { fed = true; }, buffer);
 	EXPECT_EQ(reader.calls, 1u);
 	EXPECT_FALSE(report.got);
 	EXPECT_FALSE(report.closed);
@@ -95,7 +95,8 @@ TEST(DrainOutput, NothingThereReadsOnceAndFeedsNothing) {
 
 TEST(DrainOutput, AFloodFromARealChildIsTakenAFrameBudgetAtATime) {
 	constexpr size_t FLOOD = 16u << 20;
-	const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("corvane-drain-" + std::to_string(getpid()));
+	const std::filesystem::path dir =
+			std::filesystem::temp_directory_path() / ("corvane-drain-" + std::to_string(getpid()));
 	std::filesystem::create_directories(dir);
 	const std::filesystem::path script = dir / "flood";
 	{
@@ -119,12 +120,12 @@ TEST(DrainOutput, AFloodFromARealChildIsTakenAFrameBudgetAtATime) {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	bool closed = false;
 	while (!closed && std::chrono::steady_clock::now() < deadline) {
-		const DrainReport report = drain_output(
-				[&](std::span<uint8_t> p_buffer) { return read_pty(*session, p_buffer); },
-				[&](std::span<const uint8_t> p_bytes) {
-					ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
-				},
-				buffer);
+		const DrainReport report =
+				drain_output([&](std::span<uint8_t> p_buffer) { return read_pty(*session, p_buffer); },
+						[&](std::span<const uint8_t> p_bytes) {
+							ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
+						},
+						buffer);
 		EXPECT_LE(report.bytes, READ_BUDGET + READ_CHUNK - 1);
 		total += report.bytes;
 		frames_with_data += report.got ? 1 : 0;

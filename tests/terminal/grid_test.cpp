@@ -30,7 +30,8 @@ TEST(GridFor, FitsTheControlInsideTheMargins) {
 		{ nan, 100, 8, 16, { 1, 5 } },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " / " << c.cell_width << " x " << c.cell_height);
+		SCOPED_TRACE(
+				testing::Message() << c.width << " x " << c.height << " / " << c.cell_width << " x " << c.cell_height);
 		EXPECT_EQ(grid_for(c.width, c.height, c.cell_width, c.cell_height), c.expected);
 	}
 }
