@@ -10,6 +10,7 @@
 // reply callback); the descriptor is closed when the last reference goes.
 
 #include "pty/unix/io_error.h"
+#include "pty/unix/pending_buffer.h"
 #include "pty/unix/pty_child.h"
 #include "pty/unix/unique_fd.h"
 
@@ -21,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <vector>
 
 namespace corvane {
 
@@ -39,8 +39,6 @@ struct SpawnOptions {
 	std::uint16_t cell_height = 0;
 	bool login = true; // adds "-l"
 };
-
-using PendingBuffer = std::vector<std::uint8_t>;
 
 // A handle for writing to the shell: further references to the session's descriptor and
 // pending buffer. Copies share them too.
