@@ -99,8 +99,10 @@ void flush_pending(const PtyWriter &p_writer);
 // The child's exit code once it has ended, none while it runs or when the poll fails.
 std::optional<std::uint32_t> try_wait(PtySession &p_session);
 
-// Hang-up, up to five checks 50 ms apart, SIGKILL, blocking wait. Blocks for up to about
-// 200 ms plus the final wait. Safe to call again; a reaped child is never signalled.
+// Hang-up, up to five checks 50 ms apart, SIGKILL, blocking wait. A wait between two
+// checks ends as soon as the child exits, so a child that hangs up is reaped at once; one
+// that ignores the hang-up blocks for about 200 ms plus the final wait. Safe to call
+// again; a reaped child is never signalled.
 ReapReport kill_and_reap(PtySession &p_session);
 
 // Resizes the pair to the grid; pixel sizes saturate at 65535. Callers ignore the error.
