@@ -121,8 +121,8 @@ std::optional<IoError> find_nul_byte(const ExecPlan &p_plan) {
 
 // ---- In the child, between its start and exec. ----
 //
-// The child shares the parent's memory (and, on Linux, the parent thread's thread-local
-// storage) until it execs or exits, while the parent thread is suspended. So it makes
+// The child shares the parent's memory, the parent thread's thread-local storage (errno)
+// included, until it execs or exits, while the parent thread is suspended. So it makes
 // only async-signal-safe calls, allocates nothing, writes no memory of the parent but
 // the report, and leaves by exec or _exit. The sanitizers' instrumentation is off here:
 // the child runs on a stack of its own that they do not know.
