@@ -165,8 +165,8 @@ godot::ClassDef probe_class() {
 	cls.construct = [](GDExtensionObjectPtr) -> godot::Instance * { return new Probe(); };
 	cls.methods = {
 		godot::MethodDef{ "set_value", GDEXTENSION_METHOD_FLAG_NORMAL,
-				{ godot::ArgInfo{ GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT32,
-						"value" } },
+				{ godot::ArgInfo{
+						GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT32, "value" } },
 				std::nullopt,
 				[](godot::Instance &p_instance, std::span<godot::Value> p_args) {
 					static_cast<Probe &>(p_instance).value = std::get<int64_t>(p_args[0]);
@@ -201,7 +201,8 @@ int main(int p_argc, char **p_argv) {
 		std::fprintf(stderr, "binding set-up failed: %s\n", error.message.c_str());
 		return 1;
 	}
-	for (godot::Level level : { godot::Level::CORE, godot::Level::SERVERS, godot::Level::SCENE, godot::Level::EDITOR }) {
+	for (godot::Level level :
+			{ godot::Level::CORE, godot::Level::SERVERS, godot::Level::SCENE, godot::Level::EDITOR }) {
 		godot::resolve_engine_methods(level);
 	}
 	static const godot::ClassDef PROBE = probe_class();

@@ -232,6 +232,11 @@ GDExtensionInterfaceGetProcAddress Engine::interface_lookup() {
 	return &get_proc_address;
 }
 
+StringNameCounts Engine::string_name_counts() {
+	const NameCounts counts = name_counts();
+	return { counts.names, counts.references, counts.faults };
+}
+
 const EngineConfig &Engine::config() const {
 	return impl->cfg;
 }

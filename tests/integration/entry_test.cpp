@@ -241,3 +241,40 @@ TEST(Entry, UnknownLevelsWarnAndActAsScene) {
 
 } // namespace
 } // namespace corvane_test
+
+namespace corvane_test {
+namespace {
+
+// Every StringName the add-on makes (class, method, signal and property names, the names it
+// interns for its calls) is released by the time the engine has de-initialised it, and none
+// is released twice.
+TEST(Entry, EveryStringNameIsReleasedOnce) {
+	for (const bool editor : { false, true }) {
+		SCOPED_TRACE(editor ? "editor" : "running project");
+		const standin::StringNameCounts before = standin::Engine::string_name_counts();
+		{
+			auto engine = load_addon(config(editor));
+			const standin::ObjectId terminal = engine->instantiate("Terminal");
+			engine->add_to_tree(terminal);
+			engine->call(terminal, "set_shell", { standin::Value("/bin/sh") });
+			engine->call(terminal, "get_font_size");
+			engine->ptrcall(terminal, "get_shell");
+			engine->step_frame(0.016);
+			if (editor) {
+				engine->start_editor_plugins();
+			}
+			EXPECT_GT(standin::Engine::string_name_counts().references, before.references);
+			// Counted while the library is still loaded: what it holds past its last
+			// de-initialisation would otherwise go with its static destructors.
+			engine->deinitialize();
+			const standin::StringNameCounts after = standin::Engine::string_name_counts();
+			EXPECT_EQ(after.references, before.references);
+			EXPECT_EQ(after.names, before.names);
+			EXPECT_EQ(after.faults, before.faults);
+		}
+		EXPECT_EQ(standin::Engine::string_name_counts().faults, before.faults);
+	}
+}
+
+} // namespace
+} // namespace corvane_test

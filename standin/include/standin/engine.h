@@ -66,6 +66,15 @@ struct CanvasItemRecord {
 	std::vector<DrawCommand> commands;
 };
 
+// The StringName values alive in the whole process, the engine's and the library's alike, and
+// the faults seen: a name destroyed more often than it was made, a destroyed value destroyed,
+// copied or read again. Names are process-wide, so tests compare counts before and after.
+struct StringNameCounts {
+	uint64_t names = 0; // distinct names held by at least one value
+	uint64_t references = 0; // values holding a name
+	uint64_t faults = 0;
+};
+
 class EngineImpl;
 
 class Engine {
@@ -190,6 +199,8 @@ public:
 	// The same lookup as the plain function the engine hands over; it answers for the
 	// engine that exists at the time of the call.
 	static GDExtensionInterfaceGetProcAddress interface_lookup();
+
+	static StringNameCounts string_name_counts();
 
 	EngineImpl &get_impl() { return *impl; }
 
