@@ -422,6 +422,33 @@ void Engine::free(ObjectId p_id) {
 	}
 }
 
+bool Engine::recreate_instance(ObjectId p_id) {
+	Object *o = impl->get(p_id);
+	if (!o || !o->ext || !o->ext->info.recreate_instance_func) {
+		return false;
+	}
+	const ExtensionClass *cls = o->ext;
+	impl->add_trace("recreate_instance " + cls->name);
+	// The old instance goes as its library would take it with it; its bindings go too.
+	if (o->instance && cls->info.free_instance_func) {
+		cls->info.free_instance_func(cls->info.class_userdata, o->instance);
+	}
+	o->instance = nullptr;
+	auto bindings = std::move(o->bindings);
+	o->bindings.clear();
+	for (auto &[token, b] : bindings) {
+		if (b.callbacks.free_callback) {
+			b.callbacks.free_callback(token, o, b.binding);
+		}
+	}
+	GDExtensionClassInstancePtr made = cls->info.recreate_instance_func(cls->info.class_userdata, o);
+	if (impl->get(p_id)) {
+		o->ext = cls;
+		o->instance = made;
+	}
+	return true;
+}
+
 void Engine::add_to_tree(ObjectId p_node, ObjectId p_parent) {
 	Object *p = impl->get(p_parent ? p_parent : root());
 	Object *n = impl->get(p_node);

@@ -148,6 +148,11 @@ public:
 	bool call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args = {}, Value *p_ret = nullptr);
 	void notification(ObjectId p_id, int p_what, bool p_reversed = false);
 	void free(ObjectId p_id); // like Object.free: PREDELETE, out of the tree, children, instance
+	// What the engine does to an object of an extension class when it reloads the library:
+	// the old instance and its bindings go, and the class's recreate_instance_func builds a
+	// new one for the same object, which the object keeps (null: the object has no instance).
+	// False when the object has no extension class with that callback.
+	bool recreate_instance(ObjectId p_id);
 
 	// Scene tree.
 	void add_to_tree(ObjectId p_node, ObjectId p_parent = 0); // 0: the root
