@@ -8,7 +8,8 @@
 //
 //   is_editor_hint    Engine.is_editor_hint on the Engine singleton, through the stand-in;
 //   has_theme_color   Control.has_theme_color("font_color", "Editor") on the editor's base
-//                     control, through the stand-in;
+//                     control, through the stand-in, the names given as text (made on every
+//                     call), and given as interned names (made once);
 //   binding only      the same two calls with a method bind that does nothing but write a
 //                     false result: what the binding layer itself costs (singleton lookup,
 //                     name interning, argument passing), without the stand-in's work;
@@ -215,13 +216,18 @@ int main(int p_argc, char **p_argv) {
 	bool sink = false;
 	auto is_editor_hint = [&] { sink ^= godot::engine_is_editor_hint(); };
 	auto has_theme_color = [&] { sink ^= godot::control_has_theme_color(base, "font_color", "Editor"); };
+	static const godot::InternedName FONT_COLOR("font_color");
+	static const godot::InternedName EDITOR_TYPE("Editor");
+	auto has_theme_color_interned = [&] { sink ^= godot::control_has_theme_color(base, FONT_COLOR, EDITOR_TYPE); };
 
 	std::printf("%d calls per run, %d runs; median (lowest .. highest) per call\n", calls, runs);
 	report("is_editor_hint", is_editor_hint, calls, runs);
 	report("has_theme_color", has_theme_color, calls, runs);
+	report("has_theme_color: names", has_theme_color_interned, calls, runs);
 	g_null_binds = true;
 	report("binding only: hint", is_editor_hint, calls, runs);
 	report("binding only: theme", has_theme_color, calls, runs);
+	report("binding only: names", has_theme_color_interned, calls, runs);
 	g_null_binds = false;
 
 	Probe probe;
@@ -232,6 +238,16 @@ int main(int p_argc, char **p_argv) {
 		set_value->ptrcall_func(set_value->userdata, static_cast<godot::Instance *>(&probe), args, nullptr);
 	};
 	report("incoming ptrcall", incoming, calls, runs);
+	int64_t variant_argument_value = 7;
+	auto incoming_variant = [&] {
+		const godot::Variant argument(++variant_argument_value);
+		const GDExtensionConstVariantPtr variant_args[1] = { argument.ptr() };
+		godot::Variant result;
+		GDExtensionCallError call_error{};
+		set_value->call_func(set_value->userdata, static_cast<godot::Instance *>(&probe), variant_args, 1, result.ptr(),
+				&call_error);
+	};
+	report("incoming Variant call", incoming_variant, calls, runs);
 
 	godot::unregister_class(PROBE);
 	PROBE.release_engine_name();
