@@ -224,6 +224,31 @@ TEST_F(ClassCallbacks, ObjectFreedOnAnotherThreadGoesOnTheMainThreadAtTheNextFra
 	EXPECT_FALSE(probe_record().had_owner_when_destroyed);
 }
 
+// The engine may free objects on other threads until it shuts down: the main loop's frame and
+// shutdown callbacks both destroy what is waiting.
+TEST_F(ClassCallbacks, MainLoopFrameAndShutdownBothDestroyWhatOtherThreadsFreed) {
+	const GDExtensionMainLoopCallbacks callbacks = godot::main_loop_callbacks();
+	const std::pair<const char *, void (*)()> cases[] = {
+		{ "frame", callbacks.frame_func },
+		{ "shutdown", callbacks.shutdown_func },
+	};
+	for (const auto &[what, callback] : cases) {
+		SCOPED_TRACE(what);
+		const ObjectId first = engine().instantiate("BindingProbe");
+		const ObjectId second = engine().instantiate("BindingProbe");
+		reset_probe_record();
+		on_another_thread([&] {
+			engine().free(first);
+			engine().free(second);
+		});
+		EXPECT_EQ(probe_record().destroyed, 0);
+		callback();
+		EXPECT_EQ(probe_record().destroyed, 2);
+		callback();
+		EXPECT_EQ(probe_record().destroyed, 2);
+	}
+}
+
 TEST_F(ClassCallbacks, MakingOrRemakingAnInstanceOnAnotherThreadIsRefused) {
 	ObjectId made = 1;
 	on_another_thread([&] { made = engine().instantiate("BindingProbe"); });
