@@ -4,11 +4,13 @@
 //
 // Threads: the engine may call any entry point from any thread (a node processed in a thread
 // group, a script thread calling a method, an object made or freed in a thread). Off the main
-// thread an entry point touches no engine object and no instance state: a method call fails
-// with its error line (and code 1337 for a Variant call); a virtual or notification does
-// nothing, with one error line for the first such call of an instance; creating or
-// re-creating an instance is refused (no object, no instance); freeing hands the instance to
-// the main thread, which destroys it at the next main-loop frame (see main_loop_callbacks).
+// thread an entry point touches no engine object and runs no body: a method call fails with
+// its error line (and code 1337 for a Variant call); a virtual or notification does nothing,
+// with one error line for the first such call of an instance; creating or re-creating an
+// instance is refused (no object, no instance); freeing hands the instance to the main
+// thread, which destroys it at the next main-loop frame (see main_loop_callbacks); get_virtual
+// makes no engine call and answers alike on every thread. Log lines go through the engine's
+// error printing, which any thread may use.
 // Ownership: the engine owns the objects; each object owns its instance, which the free
 // callback destroys. Class definitions are static and outlive the registration.
 #pragma once
