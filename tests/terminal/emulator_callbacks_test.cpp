@@ -99,11 +99,13 @@ TEST_F(Callbacks, TenBellsInOneChunkSetTheFlagOnceWithoutReplying) {
 }
 
 TEST_F(Callbacks, AReplyQueuesBehindInputThatIsStillPending) {
-	writer.pending->assign({ 'k', 'e', 'y' });
+	const uint8_t key[] = { 'k', 'e', 'y' };
+	writer.pending->append(key);
 	feed("\x1b[c");
 	EXPECT_EQ(replies(), "");
-	const std::string pending(writer.pending->begin(), writer.pending->end());
-	EXPECT_EQ(pending, "key\x1b[?62;1;6;22c");
+	const std::span<const uint8_t> front = writer.pending->front();
+	EXPECT_EQ(writer.pending->size(), front.size());
+	EXPECT_EQ(std::string(front.begin(), front.end()), "key\x1b[?62;1;6;22c");
 }
 
 TEST_F(Callbacks, HandlersOutliveTheStateSideReferences) {
