@@ -42,7 +42,11 @@ func _children() -> Array:
 	for entry in DirAccess.get_directories_at("/proc"):
 		if not entry.is_valid_int():
 			continue
-		var stat := FileAccess.get_file_as_string("/proc/%s/stat" % entry)
+		# /proc files report no length: read a line rather than the whole file.
+		var file := FileAccess.open("/proc/%s/stat" % entry, FileAccess.READ)
+		if file == null:
+			continue
+		var stat := file.get_line()
 		# "pid (comm) state ppid ...": the command may hold spaces, so read after the last ")".
 		var fields := stat.substr(stat.rfind(")") + 2).split(" ")
 		if fields.size() > 1 and fields[1].to_int() == mine:

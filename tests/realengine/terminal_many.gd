@@ -22,6 +22,8 @@ func run_test() -> void:
 		add_child(terminal)
 		check(not terminal.is_exited(), "terminal %d started" % i)
 		await get_tree().process_frame
+		if i == 0:
+			check_equal(_children().size(), 1, "the first terminal's shell is a child of the engine")
 		if i % 2 == 0:
 			terminal.free()
 		else:
@@ -39,7 +41,11 @@ func _children() -> Array:
 	for entry in DirAccess.get_directories_at("/proc"):
 		if not entry.is_valid_int():
 			continue
-		var stat := FileAccess.get_file_as_string("/proc/%s/stat" % entry)
+		# /proc files report no length: read a line rather than the whole file.
+		var file := FileAccess.open("/proc/%s/stat" % entry, FileAccess.READ)
+		if file == null:
+			continue
+		var stat := file.get_line()
 		var fields := stat.substr(stat.rfind(")") + 2).split(" ")
 		if fields.size() > 1 and fields[1].to_int() == mine:
 			found.append(entry.to_int())
