@@ -153,7 +153,9 @@ int64_t reference_count(GDExtensionObjectPtr p_object) {
 // base that the callback is about to construct. That one object goes back to the engine as
 // the new instance: a 4.6 engine takes a newly created instance as it comes from
 // construction and makes its own first reference, which is the reference that a 4.7 create
-// callback hands over. Every other object gets the caller's reference at once.
+// callback hands over. Every other object gets the caller's reference at once. The base is
+// known by the class's registered parent, which for every class of the add-on is the engine
+// class its create callback constructs.
 thread_local void *g_instance_base_tag = nullptr;
 
 GDExtensionObjectPtr construct_object3(GDExtensionConstStringNamePtr p_classname) {
