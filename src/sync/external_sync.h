@@ -52,8 +52,14 @@ struct ExternalSync {
 	// Work held back that a retry looks at again (shader refreshes never wait).
 	bool has_waiting_work() const;
 
-	// The pass that brings the editor in line with the changed files.
+	// The pass that brings the editor in line with the changed files (a set taken over from
+	// `pending`, or empty for a retry): rescan, extension reloads, scene reloads, script
+	// reloads, shader editor refreshes, the editor's own dialog, and focus put back. What it
+	// cannot do now stays in the waiting sets for the next pass.
 	void reconcile(PathSet p_changed);
+	// The step of the pass that asks the editor for its own external-change dialog, for the
+	// changed project file and the changed scenes that have unsaved edits.
+	void present_scene_dialog();
 
 	std::unique_ptr<FileWatcher> watcher;
 	WatchReceiver receiver;

@@ -118,6 +118,17 @@ void register_editor_world_methods(EngineImpl &p_engine) {
 		const int64_t what = p_c.args[0].as_int();
 		return what == NOTIFICATION_POSTINITIALIZE ? std::nullopt : std::optional(std::to_string(what));
 	});
+	// The editor's check for outside changes: whatever the test made of it.
+	EngineMethodFn notification = p_engine.engine_methods[{ "Object", "notification" }];
+	def("Object", "notification", [notification](EngineCall &p_c) {
+		Value result = notification(p_c);
+		const std::function<void()> &check = p_c.engine.world.editor.on_external_change_check;
+		if (p_c.args[0].as_int() == NOTIFICATION_APPLICATION_FOCUS_IN && p_c.self->class_name() == "EditorNode" &&
+				check) {
+			check();
+		}
+		return result;
+	});
 	recorded("Control", "grab_focus",
 			[](EngineCall &p_c) -> std::optional<std::string> { return p_c.args[0].as_bool() ? "true" : "false"; });
 

@@ -109,6 +109,21 @@ TEST(SyncNode, InTheEditorItSeesAFileWrittenFromOutsideAndFreesCleanly) {
 	EXPECT_TRUE(warnings(*engine).empty());
 }
 
+TEST(SyncNode, AnOpenSceneChangedOnDiskIsReloadedAndScriptsFollow) {
+	Project project;
+	project.write("main.tscn", "before");
+	auto engine = load_addon(project.config(true));
+	standin::EditorWorld &world = standin::editor_world(*engine);
+	world.open_scenes = { "res://main.tscn" };
+	const standin::ObjectId node = engine->instantiate("SyncNode");
+	engine->add_to_tree(node, standin::editor_root_node(*engine));
+	EXPECT_TRUE(rescan_after_write(*engine, project, "main.tscn"));
+	EXPECT_TRUE(called(*engine, "EditorInterface.reload_scene_from_path(res://main.tscn)"));
+	EXPECT_TRUE(called(*engine, "ScriptEditor.reload_open_files()"));
+	engine->free(node);
+	EXPECT_TRUE(error_texts(*engine).empty());
+}
+
 TEST(SyncNode, WithoutAProjectDirectoryItStaysInertWithOneWarning) {
 	Project project;
 	auto engine = load_addon(project.config(true));

@@ -2,6 +2,7 @@
 // what the add-on asked of the editor, the extension manager and configuration files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ struct EditorWorld {
 	// GDExtensionManager's loaded extensions, in load order: the add-on's own extension file
 	// (its resource path) once it is loaded, then whatever a test adds.
 	std::vector<std::string> loaded_extensions;
+	// What the editor does when its root node gets NOTIFICATION_APPLICATION_FOCUS_IN (2016),
+	// its check for files changed outside it: a test models the editor's reaction here (its
+	// dialog taking keyboard focus, say). Nothing by default.
+	std::function<void()> on_external_change_check;
 	// Every call the add-on made on these objects, in order, as "<node name or class>.<method>(<args>)":
 	// "EditorFileSystem.scan_sources()", "EditorInterface.reload_scene_from_path(res://a.tscn)",
 	// "EditorNode.notification(2016)", "GDExtensionManager.reload_extension(res://x.gdextension)".
