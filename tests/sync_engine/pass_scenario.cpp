@@ -58,12 +58,24 @@ void PassScenario::wait_delivered(const std::string &p_path) {
 	ADD_FAILURE() << "the watcher never delivered " << p_path;
 }
 
-std::vector<std::string> PassScenario::pass() {
+void PassScenario::wait_all_delivered() {
 	// A marker the sync drops (a ".uid" file), written last: once the watcher delivered it,
 	// everything before it is in the channel.
 	const std::string marker = project.real_dir() + "/marker" + std::to_string(markers++) + ".uid";
 	write_file(marker);
 	wait_delivered(marker);
+}
+
+std::vector<std::string> PassScenario::frames(int p_count, double p_delta) {
+	wait_all_delivered();
+	for (int i = 0; i < p_count; ++i) {
+		sync->poll(p_delta);
+	}
+	return take_actions();
+}
+
+std::vector<std::string> PassScenario::pass() {
+	wait_all_delivered();
 	sync->drain();
 	EXPECT_FALSE(sync->pending.empty()) << "nothing changed for a pass";
 	sync->poll(DEBOUNCE_SECONDS);

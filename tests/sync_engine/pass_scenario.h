@@ -33,6 +33,9 @@ public:
 	// Waits until the watcher has delivered everything changed so far, then runs the frame in
 	// which the debounce runs out: one pass over what changed. The actions of the pass.
 	std::vector<std::string> pass();
+	// Waits until the watcher has delivered everything changed so far, then runs frames of
+	// the given length, as the engine would; what the editor was asked meanwhile.
+	std::vector<std::string> frames(int p_count, double p_delta);
 	// One frame 0.5 s later with nothing pending: the retry of held-back work, if any waits.
 	std::vector<std::string> retry();
 	// Runs the engine's deferred calls (the extension reloads the pass requested).
@@ -52,6 +55,7 @@ private:
 		std::set<std::string> paths;
 	};
 	void wait_delivered(const std::string &p_path);
+	void wait_all_delivered();
 
 	std::shared_ptr<Delivered> delivered = std::make_shared<Delivered>();
 	int markers = 0;

@@ -57,6 +57,16 @@ TEST(Reconcile, AChangeAlreadyHandledDoesNothing) {
 	EXPECT_THAT(s.take_actions(), IsEmpty());
 }
 
+TEST(Reconcile, ABurstOfWritesToOneFileGivesOnePass) {
+	PassScenario s;
+	for (int i = 0; i < 50; ++i) {
+		s.write("generated.gd", "version " + std::to_string(i));
+	}
+	// Two seconds of frames at 60 per second: one pass, 0.2 s after the last event.
+	EXPECT_THAT(s.frames(120, 1.0 / 60.0), ElementsAre(SCAN, RELOAD_SCRIPTS));
+	EXPECT_EQ(s.sync->seen_mtimes.size(), 1u);
+}
+
 TEST(Reconcile, AnyFreshChangeReloadsTheOpenScriptsOnce) {
 	struct Case {
 		const char *what;
