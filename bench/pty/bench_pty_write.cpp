@@ -1,16 +1,20 @@
-// bench_pty_write [MiB]
+// bench_pty_write [runs] [MiB]
 //
-// Writes the same bytes (default 256 MiB, in 64 KiB pieces) two ways and prints the
-// throughput of each and their ratio:
-//   pty:  write_pty into a child that discards its input (`cat > /dev/null` with the tty
-//         raw and without echo), with flush_pending whenever input is pending, waiting
-//         for the master with poll() as the frame loop would wait for the next frame;
-//   pipe: plain blocking write() into a pipe read by `cat > /dev/null`;
-// and, for reference, plain blocking write() on a master with the same discarding child,
-// which shows how much of the gap to the pipe is the terminal layer itself.
+// What writing to the shell costs, each figure the median of several runs with the
+// fastest and slowest run beside it. All pseudo-terminal cases share one child that
+// discards its input (`cat > /dev/null`, the tty raw and without echo):
+//   blocking:  plain blocking write() of MiB (default 64) in 64 KiB pieces to the master,
+//              the kernel's own pace and the ceiling for anything the writer does;
+//   pipe:      the same into a pipe read by `cat > /dev/null`, the kernel without its
+//              terminal layer, for reference;
+//   paste:     the terminal's own case: one write_pty of 4 MiB (what the master does not
+//              take waits in the pending buffer), then one flush_pending per 60 Hz frame
+//              until the buffer is empty; frames and wall time, and the time spent inside
+//              each flush, which is what the main thread pays per frame.
 
 #include "pty/unix/pty_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +37,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t PASTE = 4 * 1024 * 1024;
+constexpr auto FRAME = std::chrono::microseconds(16667);
+
+struct Spread {
+	double median = 0;
+	double min = 0;
+	double max = 0;
+};
+
+Spread spread_of(std::vector<double> p_samples) {
+	std::sort(p_samples.begin(), p_samples.end());
+	const std::size_t n = p_samples.size();
+	const double median = n % 2 == 1 ? p_samples[n / 2] : (p_samples[n / 2 - 1] + p_samples[n / 2]) / 2;
+	return Spread{ median, p_samples.front(), p_samples.back() };
+}
+
+void print(const char *p_label, const Spread &p_spread, const char *p_unit) {
+	std::printf("%-26s median %10.3f %-5s  min %10.3f  max %10.3f\n", p_label, p_spread.median, p_unit, p_spread.min,
+			p_spread.max);
+}
 
 std::vector<std::uint8_t> pattern(std::size_t p_size) {
 	std::vector<std::uint8_t> bytes(p_size);
@@ -41,8 +66,8 @@ std::vector<std::uint8_t> pattern(std::size_t p_size) {
 	return bytes;
 }
 
-double megabytes_per_second(std::size_t p_bytes, Clock::duration p_elapsed) {
-	return double(p_bytes) / 1e6 / std::chrono::duration<double>(p_elapsed).count();
+double seconds(Clock::duration p_elapsed) {
+	return std::chrono::duration<double>(p_elapsed).count();
 }
 
 bool wait_for_ready(const corvane::PtySession &p_session) {
@@ -63,7 +88,9 @@ bool wait_for_ready(const corvane::PtySession &p_session) {
 }
 
 std::string write_discard_script() {
-	const std::string path = (std::filesystem::temp_directory_path() / "corvane-bench-discard.sh").string();
+	const std::string path =
+			(std::filesystem::temp_directory_path() / ("corvane-bench-discard-" + std::to_string(getpid()) + ".sh"))
+					.string();
 	std::ofstream(path) << "#!/bin/sh\nstty raw -echo -iexten\necho READY\nexec cat > /dev/null\n";
 	chmod(path.c_str(), 0755);
 	return path;
@@ -104,50 +131,30 @@ bool write_all_blocking(int p_fd, const std::vector<std::uint8_t> &p_chunk) {
 	return true;
 }
 
-// Returns the elapsed time, or a negative duration when the child could not start.
-Clock::duration bench_pty(std::size_t p_total, const std::vector<std::uint8_t> &p_chunk) {
-	std::optional<corvane::PtySession> session = start_discarding_child();
-	if (!session) {
-		return Clock::duration(-1);
-	}
-	const corvane::PtyWriter writer = session->make_writer();
+// MB/s of plain blocking writes on the session's own master, switched to blocking mode
+// for the run.
+std::optional<double> run_blocking(
+		const corvane::PtySession &p_session, std::size_t p_total, const std::vector<std::uint8_t> &p_chunk) {
+	const int fd = p_session.get_fd();
+	const int flags = fcntl(fd, F_GETFL);
+	fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 	const auto start = Clock::now();
-	std::size_t sent = 0;
-	while (sent < p_total || writer.pending_size() > 0) {
-		if (writer.pending_size() == 0 && sent < p_total) {
-			// With nothing pending a 64 KiB piece is taken whole (written or kept).
-			corvane::write_pty(writer, std::span<const std::uint8_t>(p_chunk));
-			sent += p_chunk.size();
-			continue;
-		}
-		pollfd pfd{ writer.get_fd(), POLLOUT, 0 };
-		poll(&pfd, 1, 100);
-		corvane::flush_pending(writer);
+	bool ok = true;
+	for (std::size_t sent = 0; sent < p_total && ok; sent += p_chunk.size()) {
+		ok = write_all_blocking(fd, p_chunk);
 	}
-	return Clock::now() - start;
+	const auto elapsed = Clock::now() - start;
+	fcntl(fd, F_SETFL, flags);
+	if (!ok) {
+		return std::nullopt;
+	}
+	return double(p_total) / 1e6 / seconds(elapsed);
 }
 
-// The kernel's own pace: plain blocking write() on the same kind of master.
-Clock::duration bench_pty_blocking(std::size_t p_total, const std::vector<std::uint8_t> &p_chunk) {
-	std::optional<corvane::PtySession> session = start_discarding_child();
-	if (!session) {
-		return Clock::duration(-1);
-	}
-	const int fd = session->get_fd();
-	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-	const auto start = Clock::now();
-	for (std::size_t sent = 0; sent < p_total; sent += p_chunk.size()) {
-		if (!write_all_blocking(fd, p_chunk)) {
-			return Clock::duration(-1);
-		}
-	}
-	return Clock::now() - start;
-}
-
-Clock::duration bench_pipe(std::size_t p_total, const std::vector<std::uint8_t> &p_chunk) {
+std::optional<double> run_pipe(std::size_t p_total, const std::vector<std::uint8_t> &p_chunk) {
 	int fds[2];
 	if (pipe2(fds, O_CLOEXEC) != 0) {
-		return Clock::duration(-1);
+		return std::nullopt;
 	}
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -161,43 +168,91 @@ Clock::duration bench_pipe(std::size_t p_total, const std::vector<std::uint8_t> 
 	close(fds[0]);
 	if (err != 0) {
 		close(fds[1]);
-		return Clock::duration(-1);
+		return std::nullopt;
 	}
 	const auto start = Clock::now();
-	for (std::size_t sent = 0; sent < p_total; sent += p_chunk.size()) {
-		if (!write_all_blocking(fds[1], p_chunk)) {
-			break;
-		}
+	bool ok = true;
+	for (std::size_t sent = 0; sent < p_total && ok; sent += p_chunk.size()) {
+		ok = write_all_blocking(fds[1], p_chunk);
 	}
 	close(fds[1]);
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 	}
-	return Clock::now() - start;
+	const auto elapsed = Clock::now() - start;
+	if (!ok) {
+		return std::nullopt;
+	}
+	return double(p_total) / 1e6 / seconds(elapsed);
+}
+
+struct PasteRun {
+	int frames = 0; // frames until the pending buffer was empty, the first write's included
+	double wall_ms = 0;
+	std::vector<double> flush_us; // time inside each flush_pending
+};
+
+// The terminal's paste: one write_pty, then one flush per frame, the rest of each frame
+// spent asleep as the engine would spend it drawing.
+std::optional<PasteRun> run_paste(const corvane::PtySession &p_session, const std::vector<std::uint8_t> &p_paste) {
+	const corvane::PtyWriter writer = p_session.make_writer();
+	PasteRun run;
+	const auto start = Clock::now();
+	corvane::write_pty(writer, std::span<const std::uint8_t>(p_paste));
+	auto frame_start = start;
+	run.frames = 1;
+	while (writer.pending_size() > 0) {
+		frame_start += FRAME;
+		std::this_thread::sleep_until(frame_start);
+		const auto flush_start = Clock::now();
+		corvane::flush_pending(writer);
+		run.flush_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - flush_start).count());
+		run.frames++;
+		if (run.frames > 100000) {
+			return std::nullopt;
+		}
+	}
+	run.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+	return run;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-	const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-	const std::size_t total = (mebibytes > 0 ? mebibytes : 256) * 1024 * 1024;
+	const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+	const std::size_t mebibytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64;
+	const std::size_t total = (mebibytes > 0 ? mebibytes : 64) * 1024 * 1024;
 	const std::vector<std::uint8_t> chunk = pattern(CHUNK);
+	const std::vector<std::uint8_t> paste = pattern(PASTE);
 
-	const Clock::duration pty = bench_pty(total, chunk);
-	const Clock::duration pty_blocking = bench_pty_blocking(total, chunk);
-	const Clock::duration pipe = bench_pipe(total, chunk);
-	if (pty.count() < 0 || pty_blocking.count() < 0 || pipe.count() < 0) {
-		std::fprintf(stderr, "bench_pty_write: could not start a child\n");
+	std::optional<corvane::PtySession> session = start_discarding_child();
+	if (!session) {
 		return 1;
 	}
-	const double pty_rate = megabytes_per_second(total, pty);
-	const double pty_blocking_rate = megabytes_per_second(total, pty_blocking);
-	const double pipe_rate = megabytes_per_second(total, pipe);
-	std::printf("bytes         %zu (%zu MiB in %zu KiB pieces)\n", total, total >> 20, CHUNK >> 10);
-	std::printf("pty write     %9.1f MB/s  (write_pty + flush_pending, non-blocking)\n", pty_rate);
-	std::printf("pty blocking  %9.1f MB/s  (plain blocking write to the master, for reference)\n", pty_blocking_rate);
-	std::printf("pipe write    %9.1f MB/s  (blocking write to a pipe)\n", pipe_rate);
-	std::printf("ratio pty/pipe %8.3f\n", pty_rate / pipe_rate);
-	std::printf("ratio pty/pty blocking %8.3f\n", pty_rate / pty_blocking_rate);
+	std::vector<double> blocking, piped, frames, wall, flush_median, flush_max;
+	for (int run = 0; run < runs; run++) {
+		const std::optional<double> b = run_blocking(*session, total, chunk);
+		const std::optional<double> p = run_pipe(total, chunk);
+		const std::optional<PasteRun> paste_run = run_paste(*session, paste);
+		if (!b || !p || !paste_run) {
+			std::fprintf(stderr, "bench_pty_write: a run failed\n");
+			return 1;
+		}
+		blocking.push_back(*b);
+		piped.push_back(*p);
+		frames.push_back(paste_run->frames);
+		wall.push_back(paste_run->wall_ms);
+		const Spread flushes = spread_of(paste_run->flush_us);
+		flush_median.push_back(flushes.median);
+		flush_max.push_back(flushes.max);
+	}
+	std::printf("runs %d; stream %zu MiB in %zu KiB pieces; paste %zu MiB at one flush per %.3f ms frame\n", runs,
+			total >> 20, CHUNK >> 10, PASTE >> 20, std::chrono::duration<double, std::milli>(FRAME).count());
+	print("blocking write, master", spread_of(blocking), "MB/s");
+	print("blocking write, pipe", spread_of(piped), "MB/s");
+	print("paste: frames", spread_of(frames), "");
+	print("paste: wall time", spread_of(wall), "ms");
+	print("paste: flush, median", spread_of(flush_median), "us");
+	print("paste: flush, slowest", spread_of(flush_max), "us");
 	return 0;
 }

@@ -1,6 +1,7 @@
 #include "godot/builtins.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "godot/interface.h"
@@ -34,6 +35,8 @@ constexpr TypeNeeds NEEDS[] = {
 	{ GDEXTENSION_VARIANT_TYPE_DICTIONARY, "Dictionary", 2 },
 	{ GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, "PackedStringArray", 2 },
 	{ GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, "PackedByteArray", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_PACKED_VECTOR2_ARRAY, "PackedVector2Array", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_PACKED_COLOR_ARRAY, "PackedColorArray", 2 },
 };
 
 void append_missing(std::string *r_missing, const std::string &p_what) {
@@ -105,6 +108,34 @@ StringName::StringName(const String &p_text) : Builtin(Uninitialized{}) {
 
 std::string StringName::utf8() const {
 	return String(*this).utf8();
+}
+
+bool StringName::is_same(GDExtensionConstStringNamePtr p_other) const {
+	return p_other && std::memcmp(ptr(), p_other, STORAGE_SIZE) == 0;
+}
+
+namespace {
+
+InternedName *g_interned_names = nullptr;
+
+} // namespace
+
+InternedName::InternedName(const char *p_text) : text(p_text), next(g_interned_names) {
+	g_interned_names = this;
+}
+
+const StringName &InternedName::get() const {
+	if (!name) {
+		check_main_thread(text);
+		name.emplace(text);
+	}
+	return *name;
+}
+
+void release_interned_names() {
+	for (InternedName *n = g_interned_names; n; n = n->next) {
+		n->name.reset();
+	}
 }
 
 NodePath::NodePath(const String &p_text) : Builtin(Uninitialized{}) {

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "godot/builtin_method.h"
 #include "godot/builtins.h"
+#include "godot/engine_method.h"
 #include "godot/variant.h"
 
 namespace godot {
@@ -112,7 +114,8 @@ bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDE
 
 	g_interface = table;
 	std::string missing_builtins;
-	if (!load_builtin_functions(&missing_builtins) || !load_variant_functions(&missing_builtins)) {
+	if (!load_builtin_functions(&missing_builtins) || !load_variant_functions(&missing_builtins) ||
+			!load_builtin_methods(&missing_builtins)) {
 		g_interface = Interface{};
 		return fail(print_error, "the engine lacks builtin type functions: " + missing_builtins);
 	}
@@ -123,6 +126,10 @@ bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDE
 }
 
 void shutdown_binding() {
+	// Names and singletons kept for the add-on's life go while the engine can still release them.
+	if (g_ready) {
+		release_engine_methods();
+	}
 	g_interface = Interface{};
 	g_library = nullptr;
 	g_ready = false;

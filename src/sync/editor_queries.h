@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gdextension_interface.h"
 #include "godot/builtins.h"
@@ -35,5 +36,9 @@ GDExtensionObjectPtr focus_owner();
 bool auto_reload_enabled();
 
 bool is_valid_utf8(std::string_view p_text);
+
+// The objects an engine list holds (find_children's answer), in order; other values and null
+// objects are left out.
+std::vector<GDExtensionObjectPtr> objects_of(const godot::Array &p_list);
 
 } // namespace corvane

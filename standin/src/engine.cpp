@@ -246,6 +246,11 @@ GDExtensionInterfaceGetProcAddress Engine::interface_lookup() {
 	return &get_proc_address;
 }
 
+StringNameCounts Engine::string_name_counts() {
+	const NameCounts counts = name_counts();
+	return { counts.names, counts.references, counts.faults };
+}
+
 const EngineConfig &Engine::config() const {
 	return impl->cfg;
 }
@@ -366,6 +371,16 @@ bool Engine::is_class(ObjectId p_id, std::string_view p_cls) const {
 	Object *o = impl->get(p_id);
 	return o && impl->inherits(o->class_name(), p_cls);
 }
+std::vector<ObjectId> Engine::live_objects(std::string_view p_cls) const {
+	std::vector<ObjectId> ids;
+	for (const auto &[id, o] : impl->objects) {
+		if (!o->freeing && impl->inherits(o->class_name(), p_cls)) {
+			ids.push_back(id);
+		}
+	}
+	std::sort(ids.begin(), ids.end());
+	return ids;
+}
 
 Value Engine::call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, CallError *p_err) {
 	return call(p_id, p_method, std::move(p_args), p_err, Value());
@@ -428,6 +443,33 @@ void Engine::free(ObjectId p_id) {
 	if (Object *o = impl->get(p_id)) {
 		impl->destroy(o);
 	}
+}
+
+bool Engine::recreate_instance(ObjectId p_id) {
+	Object *o = impl->get(p_id);
+	if (!o || !o->ext || !o->ext->info.recreate_instance_func) {
+		return false;
+	}
+	const ExtensionClass *cls = o->ext;
+	impl->add_trace("recreate_instance " + cls->name);
+	// The old instance goes as its library would take it with it; its bindings go too.
+	if (o->instance && cls->info.free_instance_func) {
+		cls->info.free_instance_func(cls->info.class_userdata, o->instance);
+	}
+	o->instance = nullptr;
+	auto bindings = std::move(o->bindings);
+	o->bindings.clear();
+	for (auto &[token, b] : bindings) {
+		if (b.callbacks.free_callback) {
+			b.callbacks.free_callback(token, o, b.binding);
+		}
+	}
+	GDExtensionClassInstancePtr made = cls->info.recreate_instance_func(cls->info.class_userdata, o);
+	if (impl->get(p_id)) {
+		o->ext = cls;
+		o->instance = made;
+	}
+	return true;
 }
 
 void Engine::add_to_tree(ObjectId p_node, ObjectId p_parent) {
@@ -569,6 +611,22 @@ const std::map<uint64_t, CanvasItemRecord> &Engine::canvas_items() const {
 Rid Engine::canvas_item_of(ObjectId p_node) const {
 	Object *o = impl->get(p_node);
 	return Rid{ o ? o->canvas_item : 0 };
+}
+
+const FontRecord &Engine::font_record() const {
+	return font_record_of(*impl);
+}
+void Engine::clear_font_record() {
+	standin::clear_font_record(*impl);
+}
+void Engine::set_system_font_lookup(SystemFontLookup p_lookup) {
+	standin::set_system_font_lookup(*impl, std::move(p_lookup));
+}
+void Engine::set_text_server_available(bool p_available) {
+	standin::set_text_server_available(*impl, p_available);
+}
+void Engine::set_glyph_filter(GlyphFilter p_filter) {
+	standin::set_glyph_filter(*impl, std::move(p_filter));
 }
 
 } // namespace standin

@@ -25,6 +25,7 @@
 namespace standin {
 
 class EngineImpl;
+struct FontWorld;
 
 namespace rt {
 
@@ -188,6 +189,9 @@ public:
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;
 	void register_engine_methods();
 
+	// --- fonts and text (font_methods.cpp) ---------------------------------------------
+	std::shared_ptr<FontWorld> fonts;
+
 private:
 	char token = 0;
 };
@@ -197,6 +201,15 @@ EngineImpl *current_engine();
 void set_current_engine(EngineImpl *p_e);
 
 GDExtensionInterfaceFunctionPtr get_proc_address(const char *p_name);
+
+// Engine classes kept in files of their own, registered by register_engine_methods.
+void register_font_methods(EngineImpl &p_engine); // font_methods.cpp
+void register_canvas_methods(EngineImpl &p_engine); // canvas_methods.cpp
+const FontRecord &font_record_of(const EngineImpl &p_engine);
+void clear_font_record(EngineImpl &p_engine);
+void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup);
+void set_text_server_available(EngineImpl &p_engine, bool p_available);
+void set_glyph_filter(EngineImpl &p_engine, GlyphFilter p_filter);
 // A builtin method for pointer calls by type, name and the data's hash; nullptr otherwise.
 GDExtensionPtrBuiltInMethod builtin_method(VariantType p_type, const std::string &p_name, int64_t p_hash);
 

@@ -301,6 +301,8 @@ void EngineImpl::register_engine_methods() {
 		it->second.parent = p_c.args[1].as<Rid>();
 		return Value();
 	});
+	register_font_methods(*this);
+	register_canvas_methods(*this);
 	def("RenderingServer", "free_rid", [](EngineCall &p_c) {
 		auto it = p_c.engine.canvas_items.find(p_c.args[0].as<Rid>().id);
 		if (it == p_c.engine.canvas_items.end() || it->second.freed) {

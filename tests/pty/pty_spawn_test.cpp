@@ -2,13 +2,17 @@
 // arguments, the working directory, descriptors, signals, the controlling terminal,
 // window sizes, exit codes and start-up errors.
 
+#include "pty/unix/pty_pair.h"
 #include "pty_test_support.h"
 
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace corvane {
@@ -16,9 +20,18 @@ namespace {
 
 using namespace test;
 
+// The command line of a running child. spawn() returns once the exec is under way; the
+// kernel fills in the new command line a moment later, so an empty one is read again.
 std::string cmdline_of(pid_t p_pid) {
-	std::ifstream in("/proc/" + std::to_string(p_pid) + "/cmdline", std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), {});
+	std::string cmdline;
+	for (int attempt = 0; attempt < 500 && cmdline.empty(); attempt++) {
+		if (attempt > 0) {
+			std::this_thread::sleep_for(1ms);
+		}
+		std::ifstream in("/proc/" + std::to_string(p_pid) + "/cmdline", std::ios::binary);
+		cmdline.assign(std::istreambuf_iterator<char>(in), {});
+	}
+	return cmdline;
 }
 
 // Environment as seen by the child itself: /usr/bin/env is the program.
@@ -266,6 +279,62 @@ TEST_F(PtySpawnFailure, MissingWorkingDirectoryIsAnError) {
 	EXPECT_EQ(session.error().os_error, ENOENT);
 }
 
+TEST_F(PtySpawnFailure, NulByteInProgramOrDirectoryIsRefused) {
+	// Cut at the NUL, each of these would run something: /bin/echo, ./relprog from the
+	// working directory, or the probe in the directory before the NUL.
+	const std::string marker = dir.path() + "/relprog-ran";
+	dir.script("relprog", "touch '" + marker + "'");
+	const std::string nul("\0", 1);
+	struct Case {
+		std::string program;
+		std::string cwd;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "/bin/echo" + nul + "/evil", "/tmp", "cannot run \"/bin/echo\\0/evil\": the name holds a NUL byte" },
+		{ "relprog" + nul + "/x", dir.path(), "cannot run \"relprog\\0/x\": the name holds a NUL byte" },
+		{ PTY_PROBE_PATH, dir.path() + nul + "/missing",
+				"cannot enter working directory \"" + dir.path() + "\\0/missing\": the name holds a NUL byte" },
+		{ nul, "/tmp", "cannot run \"\\0\": the name holds a NUL byte" },
+	};
+	for (const Case &c : cases) {
+		IoResult<PtySession> session = spawn(options_for(c.program, c.cwd));
+		ASSERT_FALSE(session) << c.message;
+		EXPECT_EQ(session.error().message, c.message);
+		EXPECT_EQ(session.error().os_error, EINVAL);
+	}
+	EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a program name cut at its NUL byte was run";
+}
+
+TEST_F(PtySpawnFailure, NulByteInArgumentsOrEnvironmentIsRefused) {
+	// spawn() builds these itself from C strings; a plan from anywhere else is checked too.
+	const std::string nul("\0", 1);
+	struct Case {
+		std::vector<std::string> args;
+		std::vector<std::string> candidates;
+		std::vector<std::string> env;
+		std::string message;
+	};
+	const std::string probe = PTY_PROBE_PATH;
+	const std::string run = "cannot run \"" + probe + "\": ";
+	const Case cases[] = {
+		{ { probe, "-l" + nul + "x" }, { probe }, { "A=1" }, run + "argument \"-l\\0x\" holds a NUL byte" },
+		{ { probe }, { probe }, { "A=1", "B=2" + nul + "C=3" },
+				run + "environment entry \"B=2\\0C=3\" holds a NUL byte" },
+		{ { probe }, { "/bin/true" + nul + probe }, { "A=1" },
+				run + "path \"/bin/true\\0" + probe + "\" holds a NUL byte" },
+	};
+	for (const Case &c : cases) {
+		IoResult<PtyPair> pair = open_pty_pair(WindowSize{ 24, 80, 0, 0 });
+		ASSERT_TRUE(pair) << pair.error().message;
+		const ExecPlan plan{ probe, c.args, c.candidates, c.env, "/tmp" };
+		IoResult<ChildProcess> child = spawn_child(plan, pair->slave.get());
+		ASSERT_FALSE(child) << c.message;
+		EXPECT_EQ(child.error().message, c.message);
+		EXPECT_EQ(child.error().os_error, EINVAL);
+	}
+}
+
 TEST(PtyExitStatus, ExitCodes) {
 	ScratchDir dir;
 	struct Case {
@@ -306,6 +375,41 @@ TEST(PtyExitStatus, MasterClosesAfterTheChildIsGone) {
 	EXPECT_EQ(read_to_end(*session), "last words\n");
 	std::uint8_t buffer[16];
 	EXPECT_EQ(read_pty(*session, buffer).kind, PtyRead::Kind::CLOSED);
+}
+
+long minor_faults() {
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return usage.ru_minflt;
+}
+
+// One write to every page of the block.
+void touch_pages(char *p_block, std::size_t p_size, char p_value) {
+	const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	for (std::size_t offset = 0; offset < p_size; offset += page) {
+		static_cast<volatile char *>(p_block)[offset] = p_value;
+	}
+}
+
+TEST(PtySpawnMemory, StartingAChildLeavesTheEditorsPagesAlone) {
+	// A fork marks every private page of the editor copy-on-write, so the next write to
+	// each one faults (and the fork itself copied the page tables, the cost that grows
+	// with the editor's memory). A child that shares nothing costs the editor no fault.
+	const std::size_t size = 64u << 20;
+	const std::size_t pages = size / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(mapped, MAP_FAILED);
+	char *block = static_cast<char *>(mapped);
+	madvise(block, size, MADV_NOHUGEPAGE); // one fault per page, whatever the system's default
+	touch_pages(block, size, 1);
+
+	IoResult<PtySession> session = spawn(options_for(PTY_PROBE_PATH));
+	ASSERT_TRUE(session) << session.error().message;
+	const long before = minor_faults();
+	touch_pages(block, size, 2);
+	const long faults = minor_faults() - before;
+	munmap(block, size);
+	EXPECT_LT(faults, static_cast<long>(pages / 16)) << "of " << pages << " pages written after the spawn";
 }
 
 TEST(PtyDescriptor, IoDescriptorIsNonBlockingCloseOnExecAboveStdio) {

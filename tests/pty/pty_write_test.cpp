@@ -19,13 +19,39 @@ namespace {
 using namespace test;
 using Clock = std::chrono::steady_clock;
 
-// Printable bytes only, so no line-discipline character can change the stream.
-std::string pattern_bytes(std::size_t p_count, char p_first) {
+// Printable bytes only, so no line-discipline character can change the stream. Letters
+// from a pseudo-random sequence rather than a short cycle: a slice taken from the wrong
+// offset never equals the right one by accident. Each seed gives its own sequence.
+std::string pattern_bytes(std::size_t p_count, char p_seed) {
 	std::string bytes(p_count, ' ');
+	std::uint32_t x = 2463534242u ^ static_cast<std::uint8_t>(p_seed);
 	for (std::size_t i = 0; i < p_count; i++) {
-		bytes[i] = static_cast<char>(p_first + (i % 26));
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		bytes[i] = static_cast<char>('a' + x % 26);
 	}
 	return bytes;
+}
+
+// Everything available on a non-blocking descriptor, appended to r_out.
+void read_available(int p_fd, std::string &r_out) {
+	char buffer[65536];
+	ssize_t n;
+	while ((n = read(p_fd, buffer, sizeof buffer)) > 0) {
+		r_out.append(buffer, static_cast<std::size_t>(n));
+	}
+}
+
+// A writer on the write end of a fresh non-blocking pipe; r_read_end gets the other end.
+PtyWriter pipe_writer(UniqueFd &r_read_end) {
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+		ADD_FAILURE() << "pipe2 failed";
+		return PtyWriter{};
+	}
+	r_read_end.reset(fds[0]);
+	return PtyWriter{ std::make_shared<const UniqueFd>(fds[1]), std::make_shared<PendingBuffer>() };
 }
 
 // Flushes until the pending buffer is empty, waiting for the master to take more.
@@ -66,20 +92,41 @@ int open_fifo_writer(const std::string &p_path, std::chrono::milliseconds p_time
 
 class PtyWrite : public ::testing::Test {
 protected:
-	// A child in raw mode without echo that never reads its input.
-	PtySession start_deaf_child() {
-		IoResult<PtySession> session =
-				spawn(options_for(dir.script("deaf.sh", "stty raw -echo -iexten; echo READY; exec sleep 30")));
+	// A child in raw mode without echo that reads nothing until release_reader(), then
+	// copies its input to received().
+	PtySession start_late_reader() {
+		EXPECT_EQ(mkfifo(fifo().c_str(), 0600), 0);
+		IoResult<PtySession> session = spawn(options_for(dir.script("late-reader.sh",
+				"stty raw -echo -iexten; echo READY; read go < '" + fifo() + "'; exec cat > '" + received() + "'")));
 		EXPECT_TRUE(session) << session.error().message;
 		EXPECT_NE(read_until(*session, "READY").find("READY"), std::string::npos);
 		return std::move(*session);
+	}
+
+	bool release_reader() {
+		const int go = open_fifo_writer(fifo(), 5s);
+		const bool sent = go >= 0 && write(go, "go\n", 3) == 3;
+		if (go >= 0) {
+			close(go);
+		}
+		return sent;
+	}
+
+	std::string fifo() const { return dir.path() + "/go"; }
+	std::string received() const { return dir.path() + "/received"; }
+
+	// The reader's copy once it holds p_size bytes (or what arrived within ten seconds).
+	std::string received_bytes(std::size_t p_size) const {
+		wait_for_file_size(received(), p_size, 10s);
+		std::ifstream in(received(), std::ios::binary);
+		return std::string((std::istreambuf_iterator<char>(in)), {});
 	}
 
 	ScratchDir dir;
 };
 
 TEST_F(PtyWrite, FiveMebibytesToAChildThatReadsNothing) {
-	PtySession session = start_deaf_child();
+	PtySession session = start_late_reader();
 	const PtyWriter writer = session.make_writer();
 	const std::string bytes = pattern_bytes(5 * 1024 * 1024, 'a');
 
@@ -101,17 +148,30 @@ TEST_F(PtyWrite, FiveMebibytesToAChildThatReadsNothing) {
 	flush_pending(writer);
 	EXPECT_LE(writer.pending_size(), PENDING_LIMIT);
 	EXPECT_GT(writer.pending_size(), PENDING_LIMIT - 1024 * 1024);
+
+	// What the child finally reads is one unbroken start of the stream: what the master
+	// took, then the oldest 4 MiB that waited. The newest bytes were the ones dropped.
+	ASSERT_TRUE(release_reader());
+	ASSERT_TRUE(drain(writer, 10s)) << writer.pending_size() << " bytes still pending";
+	// Digits never occur in the pattern: once they arrive, everything before them has.
+	const std::string end_mark = "0123456789";
+	write_pty(writer, end_mark);
+	ASSERT_TRUE(drain(writer, 10s));
+	std::string got;
+	for (int i = 0; i < 1000 && !got.ends_with(end_mark); i++) {
+		got = received_bytes(PENDING_LIMIT + end_mark.size());
+		std::this_thread::sleep_for(10ms);
+	}
+	ASSERT_TRUE(got.ends_with(end_mark)) << got.size() << " bytes arrived";
+	got.resize(got.size() - end_mark.size());
+	EXPECT_GT(got.size(), PENDING_LIMIT);
+	EXPECT_LT(got.size(), PENDING_LIMIT + 1024 * 1024);
+	EXPECT_TRUE(got == bytes.substr(0, got.size())) << "the received bytes are not the start of what was written";
 }
 
 TEST_F(PtyWrite, PendingInputGoesFirstAndDrainsOnceTheChildReads) {
-	const std::string fifo = dir.path() + "/go";
-	const std::string out = dir.path() + "/received";
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	IoResult<PtySession> session = spawn(options_for(dir.script("late-reader.sh",
-			"stty raw -echo -iexten; echo READY; read go < '" + fifo + "'; exec cat > '" + out + "'")));
-	ASSERT_TRUE(session) << session.error().message;
-	ASSERT_NE(read_until(*session, "READY").find("READY"), std::string::npos);
-	const PtyWriter writer = session->make_writer();
+	PtySession session = start_late_reader();
+	const PtyWriter writer = session.make_writer();
 
 	const std::string first = pattern_bytes(512 * 1024, 'a');
 	write_pty(writer, first);
@@ -119,13 +179,10 @@ TEST_F(PtyWrite, PendingInputGoesFirstAndDrainsOnceTheChildReads) {
 	ASSERT_GT(pending_after_first, 0u) << "the master took everything; the test needs a fuller write";
 	ASSERT_LT(pending_after_first, PENDING_LIMIT);
 
-	const int go = open_fifo_writer(fifo, 5s);
-	ASSERT_GE(go, 0);
-	ASSERT_EQ(write(go, "go\n", 3), 3);
-	close(go);
+	ASSERT_TRUE(release_reader());
 	// Once the child has taken what the master held, the master has room again, but a
 	// new write must still go behind the pending bytes, not straight to the master.
-	ASSERT_TRUE(wait_for_file_size(out, 1, 10s));
+	ASSERT_TRUE(wait_for_file_size(received(), 1, 10s));
 	EXPECT_EQ(writer.pending_size(), pending_after_first);
 	const std::string second = "<key press after the burst>";
 	write_pty(writer, second);
@@ -133,11 +190,9 @@ TEST_F(PtyWrite, PendingInputGoesFirstAndDrainsOnceTheChildReads) {
 
 	ASSERT_TRUE(drain(writer, 10s)) << writer.pending_size() << " bytes still pending";
 	const std::string expected = first + second;
-	ASSERT_TRUE(wait_for_file_size(out, expected.size(), 10s));
-	std::ifstream in(out, std::ios::binary);
-	const std::string received((std::istreambuf_iterator<char>(in)), {});
-	ASSERT_EQ(received.size(), expected.size());
-	EXPECT_TRUE(received == expected) << "bytes arrived out of order";
+	const std::string got = received_bytes(expected.size());
+	ASSERT_EQ(got.size(), expected.size());
+	EXPECT_TRUE(got == expected) << "bytes arrived out of order";
 }
 
 TEST_F(PtyWrite, WritesAfterTheChildExitedStayBounded) {
@@ -158,7 +213,7 @@ TEST_F(PtyWrite, FlushDropsPendingInputOnAHardError) {
 	ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
 	PtyWriter writer{ std::make_shared<const UniqueFd>(fds[0]), std::make_shared<PendingBuffer>() };
 	UniqueFd write_end(fds[1]);
-	writer.pending->assign(1000, 'x');
+	writer.pending->append(std::vector<std::uint8_t>(1000, 'x'));
 	flush_pending(writer);
 	EXPECT_EQ(writer.pending_size(), 0u);
 	// With nothing pending the write itself fails and the bytes are dropped, not kept.
@@ -190,8 +245,80 @@ TEST_F(PtyWrite, WriteToAPipeKeepsWhatDoesNotFit) {
 	EXPECT_EQ(drained + rest, bytes + "tail");
 }
 
+TEST_F(PtyWrite, CapKeepsTheOldestBytes) {
+	// A pipe's capacity is known exactly, so every byte's fate is too: the pipe takes the
+	// first `capacity` bytes, the pending buffer the next 4 MiB, whatever comes later is
+	// dropped, whether it came in the same write or a later one.
+	struct Case {
+		const char *name;
+		std::vector<std::size_t> sizes; // of the writes, in order
+		std::vector<std::size_t> kept; // how many of each write's first bytes arrive
+	};
+	UniqueFd probe_end;
+	const PtyWriter probe = pipe_writer(probe_end);
+	const std::size_t capacity = static_cast<std::size_t>(fcntl(probe.get_fd(), F_GETPIPE_SZ));
+	ASSERT_GT(capacity, 0u);
+	const Case cases[] = {
+		{ "one write over the cap", { capacity + PENDING_LIMIT + 1000 }, { capacity + PENDING_LIMIT } },
+		{ "a second write over the cap", { capacity + 1000, PENDING_LIMIT },
+				{ capacity + 1000, PENDING_LIMIT - 1000 } },
+		{ "a write once the cap is full", { capacity + PENDING_LIMIT, 5 }, { capacity + PENDING_LIMIT, 0 } },
+	};
+	for (const Case &c : cases) {
+		UniqueFd read_end;
+		const PtyWriter writer = pipe_writer(read_end);
+		std::string expected;
+		char seed = 'a';
+		for (std::size_t i = 0; i < c.sizes.size(); i++) {
+			const std::string bytes = pattern_bytes(c.sizes[i], seed++);
+			write_pty(writer, bytes);
+			expected += bytes.substr(0, c.kept[i]);
+		}
+		EXPECT_EQ(writer.pending_size(), expected.size() - capacity) << c.name;
+
+		std::string got;
+		for (int round = 0; round < 100000 && (writer.pending_size() > 0 || got.size() < expected.size()); round++) {
+			read_available(read_end.get(), got);
+			flush_pending(writer);
+		}
+		read_available(read_end.get(), got);
+		ASSERT_EQ(got.size(), expected.size()) << c.name;
+		EXPECT_TRUE(got == expected) << c.name << ": the wrong bytes were kept";
+	}
+}
+
 TEST_F(PtyWrite, EmptyWriteDoesNothing) {
-	PtySession session = start_deaf_child();
+	// Whatever state the writer is in, an empty write neither writes, flushes, reorders
+	// nor drops anything.
+	const std::string waiting = "bytes already pending";
+	for (const bool pending : { false, true }) {
+		for (const bool refusing : { false, true }) {
+			SCOPED_TRACE(std::string(pending ? "pending" : "nothing pending") + ", " + (refusing ? "EBADF" : "room"));
+			UniqueFd read_end;
+			PtyWriter writer = pipe_writer(read_end);
+			if (refusing) {
+				// The read end refuses writes with EBADF: any write attempt fails hard.
+				writer.fd = std::make_shared<const UniqueFd>(dup(read_end.get()));
+			}
+			if (pending) {
+				writer.pending->append(
+						std::span(reinterpret_cast<const std::uint8_t *>(waiting.data()), waiting.size()));
+			}
+			write_pty(writer, std::string_view());
+			write_pty(writer, std::span<const std::uint8_t>());
+			EXPECT_EQ(writer.pending_size(), pending ? waiting.size() : 0u);
+			std::string got;
+			read_available(read_end.get(), got);
+			EXPECT_EQ(got, "") << "an empty write reached the descriptor";
+			if (pending && !refusing) {
+				flush_pending(writer);
+				read_available(read_end.get(), got);
+				EXPECT_EQ(got, waiting);
+			}
+		}
+	}
+	// And on a real session with a child that is not reading.
+	PtySession session = start_late_reader();
 	const PtyWriter writer = session.make_writer();
 	write_pty(writer, "");
 	EXPECT_EQ(writer.pending_size(), 0u);

@@ -81,8 +81,10 @@ TEST(LibraryMap, FilesThatCannotBeReadOrLackTheSectionAddNothing) {
 }
 
 TEST(LibraryMap, NoExtensionsAndOutsideTheEditor) {
-	EditorProject project;
-	EXPECT_TRUE(build_library_map().empty());
+	{
+		EditorProject project;
+		EXPECT_TRUE(build_library_map().empty());
+	}
 	EditorProject running_game(false);
 	write_file(running_game / "x.gdextension", "[libraries]\nlinux = \"res://x.so\"\n");
 	running_game.world().loaded_extensions = { "res://x.gdextension" };

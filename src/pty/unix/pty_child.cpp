@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,9 +23,10 @@ namespace corvane {
 
 namespace {
 
-// The step of the child's set-up that failed, sent to the parent with its errno.
+// The step of the child's set-up that failed, handed to the parent with its errno.
 enum class ChildStage : int {
-	SESSION = 1,
+	NONE = 0,
+	SESSION,
 	CONTROLLING_TERMINAL,
 	STANDARD_STREAMS,
 	WORKING_DIRECTORY,
@@ -28,22 +34,24 @@ enum class ChildStage : int {
 };
 
 struct ChildReport {
-	int stage = 0;
+	ChildStage stage = ChildStage::NONE;
 	int error = 0;
 };
 
 // Upper bound for the descriptor loop used where close_range is missing.
 constexpr rlim_t FALLBACK_FD_SCAN_LIMIT = 1 << 20;
 
-// Pointers into an ExecPlan, in the null-terminated form exec wants.
+// Pointers into an ExecPlan, in the null-terminated form exec wants, and the report the
+// child writes when it fails. The child runs in the parent's memory until it execs, so
+// it reads this straight from the parent and the parent reads the report once it resumes.
 struct ChildLaunch {
 	std::vector<char *> argv;
 	std::vector<char *> envp;
 	std::vector<const char *> candidates;
 	const char *cwd = nullptr;
 	int slave = -1;
-	int report = -1;
 	int fd_scan_limit = 0;
+	ChildReport report;
 };
 
 std::vector<char *> null_terminated(const std::vector<std::string> &p_strings) {
@@ -64,16 +72,70 @@ int descriptor_scan_limit() {
 	return static_cast<int>(std::min(limit.rlim_cur, FALLBACK_FD_SCAN_LIMIT));
 }
 
-// ---- In the child, between fork and exec: async-signal-safe calls only. ----
+// ---- Text that becomes a C string: a NUL byte would silently cut it short. ----
 
-[[noreturn]] void report_and_exit(int p_report, ChildStage p_stage, int p_error) {
-	const ChildReport report{ static_cast<int>(p_stage), p_error };
-	while (write(p_report, &report, sizeof report) < 0 && errno == EINTR) {
+bool holds_nul(std::string_view p_text) {
+	return p_text.find('\0') != std::string_view::npos;
+}
+
+// The text with each NUL byte written as \0, so that a log line shows all of it.
+std::string shown(std::string_view p_text) {
+	std::string out;
+	for (char c : p_text) {
+		if (c == '\0') {
+			out += "\\0";
+		} else {
+			out += c;
+		}
 	}
+	return out;
+}
+
+IoError nul_error(std::string p_message) {
+	return IoError{ EINVAL, std::move(p_message) };
+}
+
+// The first text of the plan that holds a NUL byte, as an error that names it.
+std::optional<IoError> find_nul_byte(const ExecPlan &p_plan) {
+	const std::string run = "cannot run \"" + shown(p_plan.program) + "\": ";
+	if (holds_nul(p_plan.program)) {
+		return nul_error(run + "the name holds a NUL byte");
+	}
+	if (holds_nul(p_plan.cwd)) {
+		return nul_error("cannot enter working directory \"" + shown(p_plan.cwd) + "\": the name holds a NUL byte");
+	}
+	struct Texts {
+		const std::vector<std::string> &texts;
+		const char *what;
+	};
+	for (const Texts &group : { Texts{ p_plan.args, "argument" }, Texts{ p_plan.candidates, "path" },
+				 Texts{ p_plan.env, "environment entry" } }) {
+		for (const std::string &text : group.texts) {
+			if (holds_nul(text)) {
+				return nul_error(run + group.what + " \"" + shown(text) + "\" holds a NUL byte");
+			}
+		}
+	}
+	return std::nullopt;
+}
+
+// ---- In the child, between its start and exec. ----
+//
+// The child shares the parent's memory, the parent thread's thread-local storage (errno)
+// included, until it execs or exits, while the parent thread is suspended. So it makes
+// only async-signal-safe calls, allocates nothing, writes no memory of the parent but
+// the report, and leaves by exec or _exit. The sanitizers' instrumentation is off here:
+// the child runs on a stack of its own that they do not know.
+
+#define CHILD_SIDE __attribute__((no_sanitize("address", "undefined")))
+
+[[noreturn]] CHILD_SIDE void report_and_exit(ChildLaunch &r_launch, ChildStage p_stage, int p_error) {
+	r_launch.report.stage = p_stage;
+	r_launch.report.error = p_error;
 	_exit(127);
 }
 
-void reset_signal_dispositions() {
+CHILD_SIDE void reset_signal_dispositions() {
 	struct sigaction action {};
 	action.sa_handler = SIG_DFL;
 	sigemptyset(&action.sa_mask);
@@ -84,42 +146,39 @@ void reset_signal_dispositions() {
 }
 
 // Moves a descriptor off 0..2 so that wiring the standard streams cannot clobber it.
-int move_above_stdio(int p_fd) {
+CHILD_SIDE int move_above_stdio(int p_fd) {
 	if (p_fd > STDERR_FILENO) {
 		return p_fd;
 	}
 	return fcntl(p_fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
 }
 
-void close_range_or_loop(unsigned p_first, unsigned p_last, int p_scan_limit) {
-	if (p_first > p_last) {
-		return;
-	}
+CHILD_SIDE void close_descriptor(int p_fd) {
+#if defined(__linux__)
+	// The raw call: the C library's close() is a cancellation point, whose bookkeeping
+	// lives in the parent thread's memory.
+	syscall(SYS_close, p_fd);
+#else
+	close(p_fd);
+#endif
+}
+
+// Every descriptor above the standard streams goes, the slave's original one included.
+CHILD_SIDE void close_inherited_descriptors(int p_scan_limit) {
+	const unsigned first = STDERR_FILENO + 1;
 #if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
-	if (close_range(p_first, p_last, 0) == 0) {
+	if (close_range(first, UINT_MAX, 0) == 0) {
 		return;
 	}
 #endif
-	const unsigned end = std::min<unsigned>(p_last, static_cast<unsigned>(p_scan_limit - 1));
-	for (unsigned fd = p_first; fd <= end && fd != UINT_MAX; fd++) {
-		close(static_cast<int>(fd));
+	for (int fd = static_cast<int>(first); fd < p_scan_limit; fd++) {
+		close_descriptor(fd);
 	}
-}
-
-// Every descriptor above the standard streams goes, except the report pipe (which is
-// close-on-exec and goes with a successful exec).
-void close_inherited_descriptors(int p_keep, int p_scan_limit) {
-	const unsigned first = STDERR_FILENO + 1;
-	const unsigned keep = static_cast<unsigned>(p_keep);
-	if (keep > first) {
-		close_range_or_loop(first, keep - 1, p_scan_limit);
-	}
-	close_range_or_loop(keep + 1, UINT_MAX, p_scan_limit);
 }
 
 // Tries every candidate as execvp does: a missing file or directory moves on to the next
 // one, a permission error is remembered, any other error ends the search.
-int exec_first_candidate(const ChildLaunch &p_launch) {
+CHILD_SIDE int exec_first_candidate(const ChildLaunch &p_launch) {
 	int result = ENOENT;
 	bool denied = false;
 	for (const char *path : p_launch.candidates) {
@@ -137,44 +196,82 @@ int exec_first_candidate(const ChildLaunch &p_launch) {
 	return denied ? EACCES : result;
 }
 
-[[noreturn]] void run_child(const ChildLaunch &p_launch) {
-	// Signals stay blocked (the parent blocked them all before forking) until the
-	// dispositions are back to their defaults, so no handler of the editor runs here.
+[[noreturn]] CHILD_SIDE void run_child(ChildLaunch &r_launch) {
+	// Signals stay blocked (the parent blocked them all before starting the child) until
+	// the dispositions are back to their defaults, so no handler of the editor runs here.
 	reset_signal_dispositions();
 
-	int report = move_above_stdio(p_launch.report);
-	if (report < 0) {
-		_exit(127);
-	}
-	const int slave = move_above_stdio(p_launch.slave);
+	const int slave = move_above_stdio(r_launch.slave);
 	if (slave < 0) {
-		report_and_exit(report, ChildStage::STANDARD_STREAMS, errno);
+		report_and_exit(r_launch, ChildStage::STANDARD_STREAMS, errno);
 	}
 	if (setsid() < 0) {
-		report_and_exit(report, ChildStage::SESSION, errno);
+		report_and_exit(r_launch, ChildStage::SESSION, errno);
 	}
 	if (ioctl(slave, TIOCSCTTY, 0) < 0) {
-		report_and_exit(report, ChildStage::CONTROLLING_TERMINAL, errno);
+		report_and_exit(r_launch, ChildStage::CONTROLLING_TERMINAL, errno);
 	}
 	for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; stream++) {
 		if (dup2(slave, stream) < 0) {
-			report_and_exit(report, ChildStage::STANDARD_STREAMS, errno);
+			report_and_exit(r_launch, ChildStage::STANDARD_STREAMS, errno);
 		}
 	}
-	close_inherited_descriptors(report, p_launch.fd_scan_limit);
-	if (chdir(p_launch.cwd) < 0) {
-		report_and_exit(report, ChildStage::WORKING_DIRECTORY, errno);
+	close_inherited_descriptors(r_launch.fd_scan_limit);
+	if (chdir(r_launch.cwd) < 0) {
+		report_and_exit(r_launch, ChildStage::WORKING_DIRECTORY, errno);
 	}
 	sigset_t none;
 	sigemptyset(&none);
 	sigprocmask(SIG_SETMASK, &none, nullptr);
-	report_and_exit(report, ChildStage::EXEC, exec_first_candidate(p_launch));
+	report_and_exit(r_launch, ChildStage::EXEC, exec_first_candidate(r_launch));
 }
+
+#if defined(__linux__)
+
+CHILD_SIDE int child_entry(void *p_launch) {
+	run_child(*static_cast<ChildLaunch *>(p_launch));
+}
+
+// The child's own stack: it must not run on the frames of the suspended parent thread.
+// Only the pages it touches are ever backed; the lowest page is a guard.
+constexpr std::size_t CHILD_STACK_SIZE = 256 * 1024;
+
+// Starts the child in the parent's address space (nothing is copied, whatever the
+// editor holds); the parent thread resumes once the child has exec'd or exited. Returns
+// the child's pid, or -1 with errno set.
+pid_t start_child(ChildLaunch &r_launch) {
+	void *stack =
+			mmap(nullptr, CHILD_STACK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+	if (stack == MAP_FAILED) {
+		return -1;
+	}
+	mprotect(stack, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE);
+	void *stack_top = static_cast<char *>(stack) + CHILD_STACK_SIZE;
+	const pid_t pid = clone(child_entry, stack_top, CLONE_VM | CLONE_VFORK | SIGCHLD, &r_launch);
+	const int clone_error = errno;
+	munmap(stack, CHILD_STACK_SIZE);
+	errno = clone_error;
+	return pid;
+}
+
+#else
+
+// The same sharing through vfork(): the child borrows the parent's memory, and the
+// parent waits until it has exec'd or exited.
+pid_t start_child(ChildLaunch &r_launch) {
+	const pid_t pid = vfork();
+	if (pid == 0) {
+		run_child(r_launch);
+	}
+	return pid;
+}
+
+#endif
 
 // ---- Back in the parent. ----
 
 IoError error_for(const ChildReport &p_report, const ExecPlan &p_plan) {
-	switch (static_cast<ChildStage>(p_report.stage)) {
+	switch (p_report.stage) {
 		case ChildStage::WORKING_DIRECTORY:
 			return IoError::from_errno(p_report.error, "cannot enter working directory \"" + p_plan.cwd + "\"");
 		case ChildStage::EXEC:
@@ -185,39 +282,10 @@ IoError error_for(const ChildReport &p_report, const ExecPlan &p_plan) {
 			return IoError::from_errno(p_report.error, "cannot make the pseudo-terminal the controlling terminal");
 		case ChildStage::STANDARD_STREAMS:
 			return IoError::from_errno(p_report.error, "cannot attach the pseudo-terminal to the standard streams");
-	}
-	return IoError::other("child of \"" + p_plan.program + "\" sent an unreadable start-up report");
-}
-
-bool open_cloexec_pipe(int (&r_fds)[2]) {
-#if defined(__linux__)
-	return pipe2(r_fds, O_CLOEXEC) == 0;
-#else
-	// No pipe2 here: a fork on another thread between these calls could inherit the
-	// pipe, a window this short is accepted.
-	if (pipe(r_fds) != 0) {
-		return false;
-	}
-	for (int fd : r_fds) {
-		fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-	}
-	return true;
-#endif
-}
-
-// Reads the child's report until the pipe closes. Returns the number of bytes read.
-std::size_t read_report(int p_fd, ChildReport &r_report) {
-	auto *bytes = reinterpret_cast<char *>(&r_report);
-	std::size_t got = 0;
-	while (got < sizeof r_report) {
-		const ssize_t n = read(p_fd, bytes + got, sizeof r_report - got);
-		if (n > 0) {
-			got += static_cast<std::size_t>(n);
-		} else if (n == 0 || errno != EINTR) {
+		case ChildStage::NONE:
 			break;
-		}
 	}
-	return got;
+	return IoError::other("child of \"" + p_plan.program + "\" failed to start");
 }
 
 int wait_retrying(pid_t p_pid, int p_options, int &r_status) {
@@ -239,6 +307,43 @@ void signal_child(pid_t p_pid, int p_signal) {
 void sleep_ms(int p_ms) {
 	timespec remaining{ p_ms / 1000, static_cast<long>(p_ms % 1000) * 1000000L };
 	while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+	}
+}
+
+// A descriptor that becomes readable when the child exits, or none where the system has
+// no such thing (the waits then sleep their full time).
+UniqueFd watch_exit(pid_t p_pid) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+	return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, p_pid, 0)));
+#else
+	(void)p_pid;
+	return UniqueFd();
+#endif
+}
+
+// Waits up to p_ms for the child to exit; returns early once it has.
+void wait_for_exit_or_timeout(const UniqueFd &p_watch, int p_ms) {
+	if (!p_watch.is_open()) {
+		sleep_ms(p_ms);
+		return;
+	}
+	using Clock = std::chrono::steady_clock;
+	const auto deadline = Clock::now() + std::chrono::milliseconds(p_ms);
+	while (true) {
+		// Rounded up, so that the wait never ends before the deadline.
+		const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+		if (left.count() <= 0) {
+			return;
+		}
+		pollfd pfd{ p_watch.get(), POLLIN, 0 };
+		const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+		if (ready > 0) {
+			return;
+		}
+		if (ready < 0 && errno != EINTR) {
+			sleep_ms(static_cast<int>(left.count()));
+			return;
+		}
 	}
 }
 
@@ -299,10 +404,11 @@ ReapReport ChildProcess::stop_and_reap() {
 	if (is_reaped()) {
 		return report;
 	}
+	const UniqueFd watch = watch_exit(pid);
 	signal_child(pid, SIGHUP);
 	for (int check = 0; check < HANGUP_CHECKS; check++) {
 		if (check > 0) {
-			sleep_ms(HANGUP_CHECK_INTERVAL_MS);
+			wait_for_exit_or_timeout(watch, HANGUP_CHECK_INTERVAL_MS);
 		}
 		report.checks++;
 		if (try_wait().has_value()) {
@@ -316,13 +422,9 @@ ReapReport ChildProcess::stop_and_reap() {
 }
 
 IoResult<ChildProcess> spawn_child(const ExecPlan &p_plan, int p_slave) {
-	int pipe_fds[2];
-	if (!open_cloexec_pipe(pipe_fds)) {
-		return IoError::from_errno(errno, "cannot create the start-up pipe");
+	if (std::optional<IoError> error = find_nul_byte(p_plan)) {
+		return *error;
 	}
-	UniqueFd report_read(pipe_fds[0]);
-	UniqueFd report_write(pipe_fds[1]);
-
 	ChildLaunch launch;
 	launch.argv = null_terminated(p_plan.args);
 	launch.envp = null_terminated(p_plan.env);
@@ -332,34 +434,23 @@ IoResult<ChildProcess> spawn_child(const ExecPlan &p_plan, int p_slave) {
 	launch.candidates.push_back(nullptr);
 	launch.cwd = p_plan.cwd.c_str();
 	launch.slave = p_slave;
-	launch.report = report_write.get();
 	launch.fd_scan_limit = descriptor_scan_limit();
 
 	sigset_t all, previous;
 	sigfillset(&all);
 	pthread_sigmask(SIG_SETMASK, &all, &previous);
-	const pid_t pid = fork();
-	if (pid == 0) {
-		run_child(launch);
-	}
-	const int fork_error = errno;
+	const pid_t pid = start_child(launch);
+	const int start_error = errno;
 	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-	report_write.reset();
 	if (pid < 0) {
-		return IoError::from_errno(fork_error, "cannot start \"" + p_plan.program + "\"");
+		return IoError::from_errno(start_error, "cannot start \"" + p_plan.program + "\"");
 	}
-
-	ChildReport report;
-	const std::size_t got = read_report(report_read.get(), report);
-	if (got == 0) {
-		return ChildProcess(pid); // the pipe closed on exec
+	if (launch.report.stage == ChildStage::NONE) {
+		return ChildProcess(pid); // it has exec'd
 	}
 	int status = 0;
 	wait_retrying(pid, 0, status);
-	if (got < sizeof report) {
-		return IoError::other("child of \"" + p_plan.program + "\" sent an unreadable start-up report");
-	}
-	return error_for(report, p_plan);
+	return error_for(launch.report, p_plan);
 }
 
 } // namespace corvane

@@ -13,8 +13,8 @@
 
 namespace corvane {
 
-// Everything the child needs, prepared before the fork so that the child only makes
-// async-signal-safe calls.
+// Everything the child needs, prepared before it starts so that the child only makes
+// async-signal-safe calls. None of these texts may hold a NUL byte.
 struct ExecPlan {
 	std::string program; // as named in errors
 	std::vector<std::string> args; // argv, args[0] included
@@ -54,9 +54,11 @@ public:
 	// when the poll fails.
 	std::optional<std::uint32_t> try_wait();
 
-	// SIGHUP; up to HANGUP_CHECKS non-blocking checks HANGUP_CHECK_INTERVAL_MS apart;
-	// SIGKILL when it still runs; then a blocking wait. A child already reaped is never
-	// signalled again, since its process id may belong to someone else by now.
+	// SIGHUP; up to HANGUP_CHECKS non-blocking checks, each after a wait of up to
+	// HANGUP_CHECK_INTERVAL_MS that ends early when the child exits (where the system can
+	// tell; elsewhere the full time); SIGKILL when it still runs; then a blocking wait.
+	// A child already reaped is never signalled again, since its process id may belong to
+	// someone else by now.
 	ReapReport stop_and_reap();
 
 private:
@@ -67,9 +69,12 @@ private:
 	std::optional<std::uint32_t> exit_code;
 };
 
-// Forks and execs p_plan on the slave descriptor. An exec or working-directory failure
-// in the child comes back through a close-on-exec pipe as an error; the failed child is
-// reaped before this returns.
+// Starts p_plan on the slave descriptor as the leader of a new session with the slave as
+// its controlling terminal. On Linux the child shares the editor's memory until it execs
+// (nothing is copied, so the cost does not grow with what the editor holds); it reports
+// a failed set-up step there, and this returns it as an error naming the program or
+// directory, after reaping the child. A text of p_plan holding a NUL byte is refused
+// with EINVAL before anything starts.
 IoResult<ChildProcess> spawn_child(const ExecPlan &p_plan, int p_slave);
 
 } // namespace corvane

@@ -43,8 +43,7 @@ IoResult<UniqueFd> duplicate_nonblocking(int p_master) {
 // Keeps as much of p_bytes as fits under PENDING_LIMIT; the rest is dropped.
 void append_capped(PendingBuffer &r_pending, std::span<const std::uint8_t> p_bytes) {
 	const std::size_t room = r_pending.size() < PENDING_LIMIT ? PENDING_LIMIT - r_pending.size() : 0;
-	const std::size_t take = std::min(room, p_bytes.size());
-	r_pending.insert(r_pending.end(), p_bytes.begin(), p_bytes.begin() + static_cast<std::ptrdiff_t>(take));
+	r_pending.append(p_bytes.first(std::min(room, p_bytes.size())));
 }
 
 bool would_block(int p_error) {
@@ -138,23 +137,21 @@ void flush_pending(const PtyWriter &p_writer) {
 		return;
 	}
 	PendingBuffer &pending = *p_writer.pending;
-	std::size_t done = 0;
-	while (done < pending.size()) {
-		const std::size_t count = std::min(pending.size() - done, MAX_WRITE_CHUNK);
-		const ssize_t written = ::write(p_writer.fd->get(), pending.data() + done, count);
+	while (!pending.empty()) {
+		const std::span<const std::uint8_t> front = pending.front();
+		const std::size_t count = std::min(front.size(), MAX_WRITE_CHUNK);
+		const ssize_t written = ::write(p_writer.fd->get(), front.data(), count);
 		if (written > 0) {
-			done += static_cast<std::size_t>(written);
+			pending.consume(static_cast<std::size_t>(written));
 		} else if (written < 0 && errno == EINTR) {
 			continue;
 		} else if (written == 0 || would_block(errno)) {
-			break; // the rest waits for the next frame
+			return; // the rest waits for the next frame
 		} else {
 			pending.clear();
 			return;
 		}
 	}
-	// One erase for the whole pass keeps a slow reader from costing a move per write.
-	pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 std::optional<std::uint32_t> try_wait(PtySession &p_session) {

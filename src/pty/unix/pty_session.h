@@ -10,6 +10,7 @@
 // reply callback); the descriptor is closed when the last reference goes.
 
 #include "pty/unix/io_error.h"
+#include "pty/unix/pending_buffer.h"
 #include "pty/unix/pty_child.h"
 #include "pty/unix/unique_fd.h"
 
@@ -21,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <vector>
 
 namespace corvane {
 
@@ -39,8 +39,6 @@ struct SpawnOptions {
 	std::uint16_t cell_height = 0;
 	bool login = true; // adds "-l"
 };
-
-using PendingBuffer = std::vector<std::uint8_t>;
 
 // A handle for writing to the shell: further references to the session's descriptor and
 // pending buffer. Copies share them too.
@@ -101,8 +99,10 @@ void flush_pending(const PtyWriter &p_writer);
 // The child's exit code once it has ended, none while it runs or when the poll fails.
 std::optional<std::uint32_t> try_wait(PtySession &p_session);
 
-// Hang-up, up to five checks 50 ms apart, SIGKILL, blocking wait. Blocks for up to about
-// 200 ms plus the final wait. Safe to call again; a reaped child is never signalled.
+// Hang-up, up to five checks 50 ms apart, SIGKILL, blocking wait. A wait between two
+// checks ends as soon as the child exits, so a child that hangs up is reaped at once; one
+// that ignores the hang-up blocks for about 200 ms plus the final wait. Safe to call
+// again; a reaped child is never signalled.
 ReapReport kill_and_reap(PtySession &p_session);
 
 // Resizes the pair to the grid; pixel sizes saturate at 65535. Callers ignore the error.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/extension_class.h"
+#include "standin/fonts.h"
 #include "standin/value.h"
 
 namespace standin {
@@ -50,12 +51,21 @@ struct SignalEmission {
 };
 
 struct DrawCommand {
-	std::string kind; // "rect", ...
+	std::string kind; // "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font)
 	Rect2 rect;
 	Color color;
 	bool filled = true;
 	double width = -1.0;
 	bool antialiased = false;
+	std::vector<Vector2> points; // polygon, polyline
+	std::vector<Color> colors; // polygon, polyline: one per point, or one for all
+	Vector2 position; // glyph, char, string: on the baseline
+	int64_t font_size = 0; // glyph, char, string
+	int64_t glyph_index = 0; // glyph
+	Rid font; // glyph: the font's text-server RID
+	uint32_t code_point = 0; // char
+	ObjectId font_object = 0; // char, string: the Font drawn with
+	std::string text; // string
 };
 
 struct CanvasItemRecord {
@@ -64,6 +74,16 @@ struct CanvasItemRecord {
 	ObjectId owner = 0; // the CanvasItem node whose own item this is; 0 for server-made items
 	bool freed = false;
 	std::vector<DrawCommand> commands;
+	int64_t clears = 0; // RenderingServer.canvas_item_clear calls
+};
+
+// The StringName values alive in the whole process, the engine's and the library's alike, and
+// the faults seen: a name destroyed more often than it was made, a destroyed value destroyed,
+// copied or read again. Names are process-wide, so tests compare counts before and after.
+struct StringNameCounts {
+	uint64_t names = 0; // distinct names held by at least one value
+	uint64_t references = 0; // values holding a name
+	uint64_t faults = 0;
 };
 
 class EngineImpl;
@@ -122,6 +142,8 @@ public:
 	bool is_alive(ObjectId p_id) const;
 	std::string class_of(ObjectId p_id) const;
 	bool is_class(ObjectId p_id, std::string_view p_cls) const;
+	// The live objects of a class or of classes derived from it, by ascending id.
+	std::vector<ObjectId> live_objects(std::string_view p_cls) const;
 	// A method by name: an extension method through its Variant-call entry point, or an
 	// engine method of the stand-in. err receives the call error (error 1 for an unknown method).
 	Value call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args = {}, CallError *p_err = nullptr);
@@ -139,6 +161,11 @@ public:
 	bool call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args = {}, Value *p_ret = nullptr);
 	void notification(ObjectId p_id, int p_what, bool p_reversed = false);
 	void free(ObjectId p_id); // like Object.free: PREDELETE, out of the tree, children, instance
+	// What the engine does to an object of an extension class when it reloads the library:
+	// the old instance and its bindings go, and the class's recreate_instance_func builds a
+	// new one for the same object, which the object keeps (null: the object has no instance).
+	// False when the object has no extension class with that callback.
+	bool recreate_instance(ObjectId p_id);
 
 	// Scene tree.
 	void add_to_tree(ObjectId p_node, ObjectId p_parent = 0); // 0: the root
@@ -183,6 +210,17 @@ public:
 	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;
 	Rid canvas_item_of(ObjectId p_canvas_item_node) const;
 
+	// Fonts and text (standin/fonts.h).
+	const FontRecord &font_record() const;
+	void clear_font_record();
+	// Puts a test's answer in place of fontconfig's for OS.get_system_font_path_for_text;
+	// an empty function gives the search back to fontconfig.
+	void set_system_font_lookup(SystemFontLookup p_lookup);
+	// false: TextServerManager.get_primary_interface answers null, as with no text server.
+	void set_text_server_available(bool p_available);
+	// Rewrites every glyph Dictionary the text server hands out; an empty function stops it.
+	void set_glyph_filter(GlyphFilter p_filter);
+
 	// The interface lookup the engine hands to the entry function, and the library
 	// handle it passes; tests use them to act as an extension would.
 	GDExtensionInterfaceFunctionPtr proc_address(const char *p_name) const;
@@ -190,6 +228,8 @@ public:
 	// The same lookup as the plain function the engine hands over; it answers for the
 	// engine that exists at the time of the call.
 	static GDExtensionInterfaceGetProcAddress interface_lookup();
+
+	static StringNameCounts string_name_counts();
 
 	EngineImpl &get_impl() { return *impl; }
 
