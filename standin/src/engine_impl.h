@@ -20,6 +20,7 @@
 #include "objects.h"
 #include "standin/engine.h"
 #include "variant.h"
+#include "world_state.h"
 
 namespace standin {
 
@@ -185,6 +186,9 @@ public:
 	bool settings_changed_pending = false;
 	std::map<std::pair<std::string, std::string>, Color> theme_colors;
 	bool dark_mode_supported = false, dark_mode = false;
+
+	// --- the sync's engine classes (project_methods.cpp, editor_world_methods.cpp) -------
+	WorldState world;
 
 	// --- engine classes (engine_methods.cpp) ------------------------------------------
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;

@@ -299,6 +299,8 @@ void EngineImpl::register_engine_methods() {
 		it->second.freed = true;
 		return Value();
 	});
+
+	register_sync_engine_methods(*this);
 }
 
 } // namespace standin
