@@ -180,6 +180,8 @@ public:
 	std::map<std::string, Value> editor_settings;
 	bool settings_changed_pending = false;
 	std::map<std::pair<std::string, std::string>, Color> theme_colors;
+	// (theme type, name) to the icon the theme keeps a reference to (gui_methods.cpp)
+	std::map<std::pair<std::string, std::string>, ObjectId> theme_icons;
 	bool dark_mode_supported = false, dark_mode = false;
 
 	// --- pointer and keys (input_methods.cpp) -----------------------------------------
