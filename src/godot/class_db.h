@@ -145,6 +145,12 @@ void unregister_class(const ClassDef &p_def);
 
 void report_call_failure(const char *p_class_name, const char *p_method, const std::string &p_reason);
 
+// A new engine object of one of our classes, built as the engine builds one (our instance
+// attached, post-initialised). The caller owns it until it hands it to the tree.
+GDExtensionObjectPtr create_object(const ClassDef &p_cls);
+// Our instance behind an object of the class; null for null or an object of another class.
+Instance *instance_of(GDExtensionObjectPtr p_object, const ClassDef &p_cls);
+
 // Runs the body of a virtual method with exclusive use of the instance; a refused use is
 // printed with the class name and the name the virtual carries for error lines. Entry
 // points are captureless lambdas calling this.
