@@ -622,5 +622,8 @@ void Engine::set_system_font_lookup(SystemFontLookup p_lookup) {
 void Engine::set_text_server_available(bool p_available) {
 	standin::set_text_server_available(*impl, p_available);
 }
+void Engine::set_glyph_filter(GlyphFilter p_filter) {
+	standin::set_glyph_filter(*impl, std::move(p_filter));
+}
 
 } // namespace standin

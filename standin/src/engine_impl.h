@@ -210,6 +210,7 @@ const FontRecord &font_record_of(const EngineImpl &p_engine);
 void clear_font_record(EngineImpl &p_engine);
 void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup);
 void set_text_server_available(EngineImpl &p_engine, bool p_available);
+void set_glyph_filter(EngineImpl &p_engine, GlyphFilter p_filter);
 // A builtin method for pointer calls by type, name and the data's hash; nullptr otherwise.
 GDExtensionPtrBuiltInMethod builtin_method(VariantType p_type, const std::string &p_name, int64_t p_hash);
 

@@ -26,6 +26,7 @@ struct FontObject {
 struct FontWorld {
 	FontRecord record;
 	SystemFontLookup lookup; // a test's answer in place of fontconfig's
+	GlyphFilter glyph_filter; // a test's rewriting of glyph dictionaries
 	bool text_server_available = true;
 	Object *text_server = nullptr;
 	std::map<uint64_t, std::weak_ptr<FontObject>> font_rids;
@@ -400,6 +401,11 @@ void register_font_methods(EngineImpl &p_engine) {
 			shape_span(p_c, span, offset, glyphs);
 			offset += span.text.size();
 		}
+		if (w.glyph_filter) {
+			for (Value &glyph : glyphs.items) {
+				w.glyph_filter(glyph.as<Dictionary>());
+			}
+		}
 		return Value(glyphs);
 	});
 	def("TextServer", "free_rid", [](EngineCall &p_c) {
@@ -440,6 +446,10 @@ void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup) {
 
 void set_text_server_available(EngineImpl &p_engine, bool p_available) {
 	p_engine.fonts->text_server_available = p_available;
+}
+
+void set_glyph_filter(EngineImpl &p_engine, GlyphFilter p_filter) {
+	p_engine.fonts->glyph_filter = std::move(p_filter);
 }
 
 } // namespace standin

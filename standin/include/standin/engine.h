@@ -223,6 +223,8 @@ public:
 	void set_system_font_lookup(SystemFontLookup p_lookup);
 	// false: TextServerManager.get_primary_interface answers null, as with no text server.
 	void set_text_server_available(bool p_available);
+	// Rewrites every glyph Dictionary the text server hands out; an empty function stops it.
+	void set_glyph_filter(GlyphFilter p_filter);
 
 	// The interface lookup the engine hands to the entry function, and the library
 	// handle it passes; tests use them to act as an extension would.
