@@ -143,7 +143,9 @@ void EngineImpl::unregister_class(const std::string &p_name) {
 	classes.erase(it);
 	class_order.erase(std::remove(class_order.begin(), class_order.end(), p_name), class_order.end());
 	for (auto v = virtual_cache.begin(); v != virtual_cache.end();) {
-		v = std::get<0>(v->first) == retired.back().get() ? virtual_cache.erase(v) : std::next(v);
+		const Object *o = get(std::get<0>(v->first));
+		const bool of_class = v->second.cls == retired.back().get() || (o && o->ext == retired.back().get());
+		v = of_class ? virtual_cache.erase(v) : std::next(v);
 	}
 }
 
@@ -413,7 +415,7 @@ Value Engine::ptrcall(ObjectId p_id, std::string_view p_method, std::vector<Valu
 
 bool Engine::has_virtual(std::string_view p_cls, std::string_view p_name, uint32_t p_hash) {
 	const ExtensionClass *c = impl->ext_class(p_cls);
-	return c && impl->find_virtual(c, p_name, p_hash).found();
+	return c && impl->ask_virtual(c, p_name, p_hash).found();
 }
 
 bool Engine::call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args, Value *p_ret) {

@@ -109,8 +109,13 @@ public:
 		void *call_data = nullptr; // with call_virtual_with_data_func
 		bool found() const { return fn || call_data; }
 	};
-	std::map<std::tuple<const ExtensionClass *, std::string, uint32_t>, VirtualEntry> virtual_cache;
-	VirtualEntry find_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash);
+	// The engine asks an extension for a virtual once per object, when the object first
+	// needs it, and keeps the answer with the object.
+	std::map<std::tuple<ObjectId, std::string, uint32_t>, VirtualEntry> virtual_cache;
+	VirtualEntry find_virtual(rt::Object *p_o, std::string_view p_name, uint32_t p_hash);
+	// Asks the class and its extension ancestors, without keeping the answer.
+	VirtualEntry ask_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash);
+	void forget_virtuals(ObjectId p_id);
 
 	// --- objects -----------------------------------------------------------------------
 	std::unordered_map<ObjectId, std::unique_ptr<rt::Object>> objects;
