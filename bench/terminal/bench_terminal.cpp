@@ -135,8 +135,8 @@ struct DrainRun {
 DrainRun drain_through_terminal(const fs::path &p_dir, const fs::path &p_file) {
 	World world;
 	// Raw output: the emulator gets the file's bytes exactly.
-	const std::string shell = write_script(p_dir, "drain.sh",
-			"stty raw -echo; cat '" + p_file.string() + "'; printf '\\007'; exec sleep 3600");
+	const std::string shell = write_script(
+			p_dir, "drain.sh", "stty raw -echo; cat '" + p_file.string() + "'; printf '\\007'; exec sleep 3600");
 	DrainRun run;
 	// The first terminal of a process loads the fonts: not part of draining.
 	const ObjectId warm = world.terminal(write_script(p_dir, "idle.sh", "exec sleep 3600"));
