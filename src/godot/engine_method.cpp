@@ -92,9 +92,11 @@ GDExtensionObjectPtr EngineSingleton::get() const {
 
 void resolve_engine_methods(Level p_level) {
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
+		// Asked on first use, not here: at its level the engine may not have made it yet
+		// (DisplayServer at Scene) or may not have it at all (EditorInterface in a project run
+		// by an editor build), and asking then prints an engine error.
 		if (s->level == p_level && !s->on_first_use) {
 			s->level_came = true;
-			s->look_up();
 		}
 	}
 	for (EngineMethod *m = g_methods; m; m = m->next) {

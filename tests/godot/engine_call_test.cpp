@@ -73,13 +73,23 @@ TEST(EngineCalls, SingletonsComeWithTheirLevel) {
 	for (const bool editor : { false, true }) {
 		SCOPED_TRACE(editor ? "editor" : "running project");
 		InProcessBinding binding(editor);
-		const EngineAsks before = engine_asks();
-		// Looked up when their levels came: using them asks nothing more.
+		// Nothing is asked while the levels come (the engine may not have made a singleton yet
+		// at its level, or may not have it at all, and asking then prints an engine error) ...
+		EXPECT_TRUE(binding.engine().errors().empty()) << binding.engine().errors()[0].description;
+		// ... the first use asks, and later uses ask nothing more.
 		EXPECT_NE(godot::singleton("Engine"), nullptr);
 		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
-		EXPECT_EQ(godot::editor_interface() != nullptr, editor);
+		if (editor) {
+			EXPECT_NE(godot::editor_interface(), nullptr);
+		}
+		const EngineAsks used = engine_asks();
+		EXPECT_NE(godot::singleton("Engine"), nullptr);
+		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
 		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
-		EXPECT_EQ(engine_asks().singleton_lookups, before.singleton_lookups);
+		if (editor) {
+			EXPECT_NE(godot::editor_interface(), nullptr);
+		}
+		EXPECT_EQ(engine_asks().singleton_lookups, used.singleton_lookups);
 	}
 }
 
