@@ -114,7 +114,7 @@ func expect_errors(texts: Array[String], action: Callable, what: String) -> void
 ## Waits until the frame has been drawn and saves the window's picture as NAME.png in the
 ## run's screenshot folder; returns the image. Needs a display (the xvfb mode).
 func screenshot(file_name: String) -> Image:
-	await RenderingServer.frame_post_draw
+	await drawn_frame()
 	var image := get_viewport().get_texture().get_image()
 	if screenshot_dir.is_empty():
 		fail("screenshot %s: the run has no screenshot folder" % file_name)
@@ -124,6 +124,30 @@ func screenshot(file_name: String) -> Image:
 	check(error == OK, "screenshot %s saved to %s (error %d)" % [file_name, path, error])
 	print("REALENGINE SCREENSHOT: " + path)
 	return image
+
+
+## Takes a picture of the whole X screen from outside the engine (xwd, converted to PNG by
+## ImageMagick), as NAME.png in the run's screenshot folder; returns the image, or null when
+## it could not be taken. Shows what the window manager-less screen shows, menus and
+## pop-up windows included. Needs the xvfb display mode.
+func screen_capture(file_name: String) -> Image:
+	await drawn_frame()
+	var path := screenshot_dir.path_join(file_name + ".png")
+	var output := []
+	var command := "xwd -root -silent | convert xwd:- png:%s" % path
+	var status := OS.execute("sh", ["-c", command], output, true)
+	if not check(status == 0, "screen capture %s: %s" % [file_name, " ".join(output).strip_edges()]):
+		return null
+	print("REALENGINE SCREENSHOT: " + path)
+	return Image.load_from_file(path)
+
+
+## Waits until a frame has been drawn. The editor draws only when something changed, so in
+## the editor this first asks it to redraw its interface.
+func drawn_frame() -> void:
+	if Engine.is_editor_hint():
+		Engine.get_singleton("EditorInterface").get_base_control().queue_redraw()
+	await RenderingServer.frame_post_draw
 
 
 func _read_arguments() -> void:

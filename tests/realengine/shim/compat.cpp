@@ -23,6 +23,9 @@ namespace {
 	X(classdb_get_class_tag, "classdb_get_class_tag", GDExtensionInterfaceClassdbGetClassTag)                          \
 	X(classdb_get_method_bind, "classdb_get_method_bind", GDExtensionInterfaceClassdbGetMethodBind)                    \
 	X(object_cast_to, "object_cast_to", GDExtensionInterfaceObjectCastTo)                                              \
+	X(object_set_instance, "object_set_instance", GDExtensionInterfaceObjectSetInstance)                               \
+	X(classdb_unregister_extension_class, "classdb_unregister_extension_class",                                        \
+			GDExtensionInterfaceClassdbUnregisterExtensionClass)                                                       \
 	X(object_destroy, "object_destroy", GDExtensionInterfaceObjectDestroy)                                             \
 	X(object_method_bind_ptrcall, "object_method_bind_ptrcall", GDExtensionInterfaceObjectMethodBindPtrcall)           \
 	X(variant_get_type_name, "variant_get_type_name", GDExtensionInterfaceVariantGetTypeName)                          \
@@ -150,7 +153,9 @@ int64_t reference_count(GDExtensionObjectPtr p_object) {
 // base that the callback is about to construct. That one object goes back to the engine as
 // the new instance: a 4.6 engine takes a newly created instance as it comes from
 // construction and makes its own first reference, which is the reference that a 4.7 create
-// callback hands over. Every other object gets the caller's reference at once.
+// callback hands over. Every other object gets the caller's reference at once. The base is
+// known by the class's registered parent, which for every class of the add-on is the engine
+// class its create callback constructs.
 thread_local void *g_instance_base_tag = nullptr;
 
 GDExtensionObjectPtr construct_object3(GDExtensionConstStringNamePtr p_classname) {
@@ -371,11 +376,18 @@ GDExtensionInterfaceFunctionPtr lookup_for_addon(const char *p_name) {
 	return g_engine.get_proc_address(p_name);
 }
 
-bool check_reference_contract() {
+namespace {
+
+bool reference_mismatch(const char *p_what, const char *p_step, int64_t p_count, int64_t p_expected) {
+	report_error(std::string(p_what) + " breaks the 4.7 reference contract: " + p_step + " the reference count is " +
+			std::to_string(p_count) + ", expected " + std::to_string(p_expected));
+	return false;
+}
+
+// Objects constructed by classdb_construct_object3.
+bool check_construction() {
 	auto mismatch = [](const char *p_step, int64_t p_count, int64_t p_expected) {
-		report_error(std::string("classdb_construct_object3 breaks the 4.7 reference contract: ") + p_step +
-				" the reference count is " + std::to_string(p_count) + ", expected " + std::to_string(p_expected));
-		return false;
+		return reference_mismatch("classdb_construct_object3", p_step, p_count, p_expected);
 	};
 	const EngineName ref_counted("RefCounted");
 	GDExtensionObjectPtr object = construct_object3(ref_counted.ptr());
@@ -407,6 +419,81 @@ bool check_reference_contract() {
 	return true;
 }
 
+// A reference-counted class registered through the shim, whose create callback keeps the
+// 4.7 contract: the engine makes an instance, holds it through one reference only, and
+// frees it when that reference goes. The engine makes instances of exposed classes only.
+// The class stays registered until release_compat(): an engine early in its start-up
+// cannot unregister a class yet.
+constexpr const char *PROBE_CLASS = "RealengineShimProbe";
+int g_probe_instances = 0;
+int g_probe_frees = 0;
+GDExtensionClassLibraryPtr g_probe_library = nullptr;
+
+GDExtensionObjectPtr probe_create(void *, GDExtensionBool) {
+	const EngineName base("RefCounted");
+	const EngineName name(PROBE_CLASS);
+	GDExtensionObjectPtr object = construct_object3(base.ptr());
+	g_engine.object_set_instance(object, name.ptr(), &g_probe_instances);
+	++g_probe_instances;
+	return object;
+}
+
+void probe_free(void *, GDExtensionClassInstancePtr) {
+	++g_probe_frees;
+}
+
+// A reloadable extension may register only classes that can be re-created on a reload.
+GDExtensionClassInstancePtr probe_recreate(void *, GDExtensionObjectPtr) {
+	return &g_probe_instances;
+}
+
+bool check_instances(GDExtensionClassLibraryPtr p_library) {
+	auto mismatch = [](const char *p_step, int64_t p_count, int64_t p_expected) {
+		return reference_mismatch("an instance made through a 4.7 create callback", p_step, p_count, p_expected);
+	};
+	const EngineName name(PROBE_CLASS);
+	const EngineName base("RefCounted");
+	GDExtensionClassCreationInfo6 info{};
+	info.is_exposed = 1;
+	info.create_instance_func = probe_create;
+	info.free_instance_func = probe_free;
+	info.recreate_instance_func = probe_recreate;
+	register_extension_class6(p_library, name.ptr(), base.ptr(), &info);
+	g_probe_library = p_library;
+	g_probe_instances = 0;
+	g_probe_frees = 0;
+	bool ok = true;
+	// The engine's own construction: the class's create callback through the shim's bridge.
+	GDExtensionObjectPtr object = g_engine.classdb_construct_object2(name.ptr());
+	if (!object || g_probe_instances != 1) {
+		report_error(std::string("the engine made no ") + PROBE_CLASS + " through the create callback");
+		ok = false;
+	} else {
+		alignas(8) uint8_t variant[24] = {};
+		g_engine.get_variant_from_type_constructor(GDEXTENSION_VARIANT_TYPE_OBJECT)(variant, &object);
+		const int64_t held = reference_count(object);
+		g_engine.variant_destroy(variant);
+		if (held != 1) {
+			ok = mismatch("while the engine holds it", held, 1);
+			// Give back the reference too many, so that the class can go.
+			if (held > 1 && g_probe_frees == 0 && call_bool(g_unreference, object)) {
+				g_engine.object_destroy(object);
+			}
+		} else if (g_probe_frees != 1) {
+			report_error("an instance made through a 4.7 create callback outlives the engine's only reference");
+			ok = false;
+		}
+	}
+	return ok;
+}
+
+} // namespace
+
+bool check_reference_contract(GDExtensionClassLibraryPtr p_library) {
+	const bool constructed = check_construction();
+	return check_instances(p_library) && constructed;
+}
+
 void report_error(const std::string &p_message) {
 	const std::string line = "realengine shim: " + p_message;
 	if (g_engine.print_error) {
@@ -422,6 +509,11 @@ bool tracing() {
 }
 
 void release_compat() {
+	if (g_probe_library) {
+		const EngineName name(PROBE_CLASS);
+		g_engine.classdb_unregister_extension_class(g_probe_library, name.ptr());
+		g_probe_library = nullptr;
+	}
 	g_classes.clear();
 	g_ref_counted_tag = nullptr;
 	g_init_ref.bind = nullptr;

@@ -23,10 +23,13 @@ bool bind_engine(GDExtensionInterfaceGetProcAddress p_engine, std::string *r_mis
 // The interface lookup handed to the add-on.
 GDExtensionInterfaceFunctionPtr lookup_for_addon(const char *p_name);
 
-// Holds classdb_construct_object3 to its 4.7 contract in this engine: a reference-counted
-// object comes with one reference that the caller owns, and the engine's own references add
-// to it. Reports a mismatch on the engine's error output and returns false.
-bool check_reference_contract();
+// Holds the shim to the 4.7 reference contract in this engine: an object from
+// classdb_construct_object3 comes with one reference that the caller owns, and the engine's
+// own references add to it; an instance of a reference-counted class that the engine makes
+// through a 4.7 create callback lives exactly as long as the engine's references. Checks
+// the second with a class of its own, registered and unregistered with the library handle.
+// Reports a mismatch on the engine's error output and returns false.
+bool check_reference_contract(GDExtensionClassLibraryPtr p_library);
 
 // One error line on the engine's error output, prefixed with the shim's name.
 void report_error(const std::string &p_message);

@@ -22,6 +22,7 @@ constexpr const char *ADDON_ENTRY = "corvane_library_init";
 
 void *g_addon_handle = nullptr;
 GDExtensionInitialization g_addon{};
+GDExtensionClassLibraryPtr g_library = nullptr;
 bool g_contract_checked = false;
 
 std::string directory_of_this_library() {
@@ -67,7 +68,7 @@ void initialize_level(void *, GDExtensionInitializationLevel p_level) {
 	trace_level("initialize", p_level);
 	if (!g_contract_checked) {
 		g_contract_checked = true;
-		check_reference_contract();
+		check_reference_contract(g_library);
 	}
 	g_addon.initialize(g_addon.userdata, p_level);
 }
@@ -114,6 +115,7 @@ extern "C" __attribute__((visibility("default"))) GDExtensionBool corvane_realen
 		return 0;
 	}
 	g_addon = addon;
+	g_library = p_library;
 	r_initialization->minimum_initialization_level = addon.minimum_initialization_level;
 	r_initialization->userdata = nullptr;
 	r_initialization->initialize = initialize_level;
