@@ -91,10 +91,11 @@ GDExtensionObjectPtr EngineSingleton::get() const {
 }
 
 void resolve_engine_methods(Level p_level) {
+	// Singletons are looked up on their first use, not now: the engine makes some later than
+	// the level of their class (DisplayServer after the Servers level) and refuses others
+	// with an error line (EditorInterface in a running project, whose level an editor build
+	// initialises too).
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
-		// Asked on first use, not here: at its level the engine may not have made it yet
-		// (DisplayServer at Scene) or may not have it at all (EditorInterface in a project run
-		// by an editor build), and asking then prints an engine error.
 		if (s->level == p_level && !s->on_first_use) {
 			s->level_came = true;
 		}

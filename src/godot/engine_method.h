@@ -58,7 +58,7 @@ private:
 };
 
 // An engine singleton, looked up on its first use once the initialisation level of its class
-// came, and kept until the binding shuts down. Every instance is a static object.
+// has come, and kept until the binding shuts down. Every instance is a static object.
 class EngineSingleton {
 public:
 	EngineSingleton(const char *p_name, Level p_level);

@@ -69,27 +69,26 @@ TEST(EngineCalls, RepeatedCallsAskTheEngineForNothingButTheCall) {
 	set_null_binds(false);
 }
 
-TEST(EngineCalls, SingletonsComeWithTheirLevel) {
+TEST(EngineCalls, SingletonsAreLookedUpOnceOnTheirFirstUse) {
 	for (const bool editor : { false, true }) {
 		SCOPED_TRACE(editor ? "editor" : "running project");
 		InProcessBinding binding(editor);
-		// Nothing is asked while the levels come (the engine may not have made a singleton yet
-		// at its level, or may not have it at all, and asking then prints an engine error) ...
-		EXPECT_TRUE(binding.engine().errors().empty()) << binding.engine().errors()[0].description;
-		// ... the first use asks, and later uses ask nothing more.
-		EXPECT_NE(godot::singleton("Engine"), nullptr);
+		// The levels came without a lookup: the engine makes some singletons later than their
+		// level (DisplayServer) and refuses EditorInterface in a running project with an error.
+		const EngineAsks resolved = engine_asks();
+		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
 		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
-		if (editor) {
-			EXPECT_NE(godot::editor_interface(), nullptr);
-		}
+		EXPECT_EQ(engine_asks().singleton_lookups, resolved.singleton_lookups + 2);
+		// Found once, kept.
 		const EngineAsks used = engine_asks();
 		EXPECT_NE(godot::singleton("Engine"), nullptr);
 		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
 		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
+		EXPECT_EQ(engine_asks().singleton_lookups, used.singleton_lookups);
 		if (editor) {
 			EXPECT_NE(godot::editor_interface(), nullptr);
+			EXPECT_EQ(engine_asks().singleton_lookups, used.singleton_lookups + 1);
 		}
-		EXPECT_EQ(engine_asks().singleton_lookups, used.singleton_lookups);
 	}
 }
 
