@@ -353,6 +353,16 @@ bool Engine::is_class(ObjectId p_id, std::string_view p_cls) const {
 	Object *o = impl->get(p_id);
 	return o && impl->inherits(o->class_name(), p_cls);
 }
+std::vector<ObjectId> Engine::live_objects(std::string_view p_cls) const {
+	std::vector<ObjectId> ids;
+	for (const auto &[id, o] : impl->objects) {
+		if (!o->freeing && impl->inherits(o->class_name(), p_cls)) {
+			ids.push_back(id);
+		}
+	}
+	std::sort(ids.begin(), ids.end());
+	return ids;
+}
 
 Value Engine::call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, CallError *p_err) {
 	return call(p_id, p_method, std::move(p_args), p_err, Value());
@@ -543,6 +553,16 @@ void Engine::set_dark_mode(bool p_supported, bool p_dark) {
 	impl->dark_mode_supported = p_supported;
 	impl->dark_mode = p_dark;
 }
+void Engine::set_mouse_position(Vector2 p_position) {
+	impl->mouse_position = p_position;
+}
+void Engine::set_key_pressed(int64_t p_keycode, bool p_pressed) {
+	if (p_pressed) {
+		impl->pressed_keys.insert(p_keycode);
+	} else {
+		impl->pressed_keys.erase(p_keycode);
+	}
+}
 ObjectId Engine::editor_settings() const {
 	return impl->editor_settings_obj ? impl->editor_settings_obj->id : 0;
 }
@@ -556,6 +576,19 @@ const std::map<uint64_t, CanvasItemRecord> &Engine::canvas_items() const {
 Rid Engine::canvas_item_of(ObjectId p_node) const {
 	Object *o = impl->get(p_node);
 	return Rid{ o ? o->canvas_item : 0 };
+}
+
+const FontRecord &Engine::font_record() const {
+	return font_record_of(*impl);
+}
+void Engine::clear_font_record() {
+	standin::clear_font_record(*impl);
+}
+void Engine::set_system_font_lookup(SystemFontLookup p_lookup) {
+	standin::set_system_font_lookup(*impl, std::move(p_lookup));
+}
+void Engine::set_text_server_available(bool p_available) {
+	standin::set_text_server_available(*impl, p_available);
 }
 
 } // namespace standin

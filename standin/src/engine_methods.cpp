@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine_impl.h"
+#include "input_methods.h"
 #include "notifications.h"
 #include "registry.h"
 
@@ -301,6 +302,8 @@ void EngineImpl::register_engine_methods() {
 		it->second.parent = p_c.args[1].as<Rid>();
 		return Value();
 	});
+	register_font_methods(*this);
+	register_canvas_methods(*this);
 	def("RenderingServer", "free_rid", [](EngineCall &p_c) {
 		auto it = p_c.engine.canvas_items.find(p_c.args[0].as<Rid>().id);
 		if (it == p_c.engine.canvas_items.end() || it->second.freed) {
@@ -312,6 +315,8 @@ void EngineImpl::register_engine_methods() {
 		it->second.freed = true;
 		return Value();
 	});
+
+	register_input_methods(*this);
 }
 
 } // namespace standin
