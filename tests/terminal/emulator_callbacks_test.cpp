@@ -99,10 +99,13 @@ TEST_F(Callbacks, TenBellsInOneChunkSetTheFlagOnceWithoutReplying) {
 }
 
 TEST_F(Callbacks, AReplyQueuesBehindInputThatIsStillPending) {
-	writer.pending->assign({ 'k', 'e', 'y' });
+	const uint8_t key[] = { 'k', 'e', 'y' };
+	writer.pending->append(key);
 	feed("\x1b[c");
 	EXPECT_EQ(replies(), "");
-	const std::string pending(writer.pending->begin(), writer.pending->end());
+	const std::span<const uint8_t> front = writer.pending->front();
+	ASSERT_EQ(front.size(), writer.pending->size());
+	const std::string pending(front.begin(), front.end());
 	EXPECT_EQ(pending, "key\x1b[?62;1;6;22c");
 }
 
