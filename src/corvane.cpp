@@ -27,12 +27,11 @@ struct EntryRecord {
 	GDExtensionMainLoopCallbacks main_loop{};
 };
 
-// The binding layer adds nothing of its own to the main loop.
-void main_loop_startup() {}
-void main_loop_shutdown() {}
-void main_loop_frame() {}
-
 bool g_core_done = false;
+// The Scene step ran (until its de-initialisation), and whether it registered all its classes:
+// the Editor classes build on the Scene ones and are registered only then.
+bool g_scene_done = false;
+bool g_scene_complete = false;
 std::array<std::vector<const ClassDef *>, 4> g_loaded;
 
 bool engine_runs_as_editor() {
@@ -60,14 +59,15 @@ bool check_precision() {
 	return true;
 }
 
-void register_level_classes(Level p_level) {
+// False when a class failed to register; the classes after it stay unregistered.
+bool register_level_classes(Level p_level) {
 	std::vector<const ClassDef *> &loaded = g_loaded[static_cast<int>(p_level)];
 	for (const ClassDef *cls : all_classes()) {
 		if (cls->level != p_level) {
 			continue;
 		}
 		if (!godot::register_class(*cls)) {
-			return;
+			return false;
 		}
 		loaded.push_back(cls);
 	}
@@ -76,9 +76,11 @@ void register_level_classes(Level p_level) {
 			godot::gdi().editor_add_plugin(cls->engine_name().ptr());
 		}
 	}
+	return true;
 }
 
-void level_step(EntryRecord &p_record, Level p_level) {
+// False when the step stopped before all the classes of its level were registered.
+bool level_step(EntryRecord &p_record, Level p_level) {
 	godot::resolve_engine_methods(p_level);
 	if (p_level == Level::CORE) {
 		godot::gdi().register_main_loop_callbacks(p_record.library, &p_record.main_loop);
@@ -88,9 +90,23 @@ void level_step(EntryRecord &p_record, Level p_level) {
 		godot::set_main_thread(std::this_thread::get_id());
 	}
 	if (p_level == Level::SCENE && !check_precision()) {
+		return false;
+	}
+	return register_level_classes(p_level);
+}
+
+// Runs once until the Scene level is de-initialised, whatever number brought it.
+void scene_step(EntryRecord &p_record) {
+	if (g_scene_done) {
 		return;
 	}
-	register_level_classes(p_level);
+	if (!g_core_done) {
+		g_core_done = true;
+		level_step(p_record, Level::CORE);
+		level_step(p_record, Level::SERVERS);
+	}
+	g_scene_done = true;
+	g_scene_complete = level_step(p_record, Level::SCENE);
 }
 
 // Plug-in classes go last in the list, so walking it from the end removes them from the
@@ -112,6 +128,8 @@ void warn_unknown_level(int p_level) {
 	std::fprintf(stderr, "WARNING: unknown initialization level %d\n", p_level);
 }
 
+// An unknown level (a newer engine's) acts as Scene: it registers the Scene classes when
+// Scene has not run, and nothing again when it has.
 void initialize_level(void *p_userdata, GDExtensionInitializationLevel p_level) {
 	auto &record = *static_cast<EntryRecord *>(p_userdata);
 	int level = static_cast<int>(p_level);
@@ -128,15 +146,14 @@ void initialize_level(void *p_userdata, GDExtensionInitializationLevel p_level) 
 			level_step(record, Level::SERVERS);
 			break;
 		case 2:
-			if (!g_core_done) {
-				g_core_done = true;
-				level_step(record, Level::CORE);
-				level_step(record, Level::SERVERS);
-			}
-			level_step(record, Level::SCENE);
+			scene_step(record);
 			break;
 		case 3:
-			level_step(record, Level::EDITOR);
+			// Without its Scene classes the editor would get a plug-in that makes terminals
+			// the engine does not know.
+			if (g_scene_complete) {
+				level_step(record, Level::EDITOR);
+			}
 			break;
 		default:
 			break;
@@ -157,12 +174,22 @@ void deinitialize_level(void *p_userdata, GDExtensionInitializationLevel p_level
 		level = 2;
 	}
 	if (level > 0) {
+		// Each class of a level was loaded once and leaves the list when unregistered, so a
+		// level de-initialised twice unregisters nothing twice.
 		unregister_level_classes(static_cast<Level>(level));
+		if (level == 2) {
+			g_scene_done = false;
+			g_scene_complete = false;
+		}
 		return;
 	}
 	g_core_done = false;
+	g_scene_done = false;
+	g_scene_complete = false;
 	delete record;
 	unregister_level_classes(Level::CORE);
+	// Instances freed off the main thread since the last frame go while the engine still answers.
+	godot::destroy_released_instances();
 	release_class_names();
 	godot::release_engine_methods();
 	godot::shutdown_binding();
@@ -181,7 +208,7 @@ extern "C" __attribute__((visibility("default"))) GDExtensionBool corvane_librar
 	}
 	auto *record = new EntryRecord;
 	record->library = p_library;
-	record->main_loop = { main_loop_startup, main_loop_shutdown, main_loop_frame };
+	record->main_loop = godot::main_loop_callbacks();
 	r_initialization->minimum_initialization_level = GDEXTENSION_INITIALIZATION_SCENE;
 	r_initialization->userdata = record;
 	r_initialization->initialize = initialize_level;

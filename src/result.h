@@ -4,6 +4,7 @@
 // what its callers log. Plain value type: no thread rule of its own.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -15,6 +16,11 @@ class [[nodiscard]] Result {
 public:
 	Result(T p_value) : data(std::in_place_index<0>, std::move(p_value)) {}
 	Result(E p_error) : data(std::in_place_index<1>, std::move(p_error)) {}
+
+	// Named makers, for values that would convert to both T and E (a text literal where T
+	// holds strings too).
+	static Result ok(T p_value = T{}) { return Result(std::in_place_index<0>, std::move(p_value)); }
+	static Result fail(E p_error) { return Result(std::in_place_index<1>, std::move(p_error)); }
 
 	bool has_value() const { return data.index() == 0; }
 	explicit operator bool() const { return has_value(); }
@@ -28,6 +34,9 @@ public:
 	const E &error() const { return std::get<1>(data); }
 
 private:
+	template <size_t INDEX, typename V>
+	Result(std::in_place_index_t<INDEX> p_index, V &&p_v) : data(p_index, std::forward<V>(p_v)) {}
+
 	std::variant<T, E> data;
 };
 
@@ -36,6 +45,9 @@ class [[nodiscard]] Result<void, E> {
 public:
 	Result() = default;
 	Result(E p_error) : error_value(std::move(p_error)) {}
+
+	static Result ok() { return Result(); }
+	static Result fail(E p_error) { return Result(std::move(p_error)); }
 
 	bool has_value() const { return !error_value.has_value(); }
 	explicit operator bool() const { return has_value(); }

@@ -1,6 +1,7 @@
 #include "godot/builtins.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "godot/interface.h"
@@ -107,6 +108,34 @@ StringName::StringName(const String &p_text) : Builtin(Uninitialized{}) {
 
 std::string StringName::utf8() const {
 	return String(*this).utf8();
+}
+
+bool StringName::is_same(GDExtensionConstStringNamePtr p_other) const {
+	return p_other && std::memcmp(ptr(), p_other, STORAGE_SIZE) == 0;
+}
+
+namespace {
+
+InternedName *g_interned_names = nullptr;
+
+} // namespace
+
+InternedName::InternedName(const char *p_text) : text(p_text), next(g_interned_names) {
+	g_interned_names = this;
+}
+
+const StringName &InternedName::get() const {
+	if (!name) {
+		check_main_thread(text);
+		name.emplace(text);
+	}
+	return *name;
+}
+
+void release_interned_names() {
+	for (InternedName *n = g_interned_names; n; n = n->next) {
+		n->name.reset();
+	}
 }
 
 NodePath::NodePath(const String &p_text) : Builtin(Uninitialized{}) {

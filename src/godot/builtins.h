@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ template <GDExtensionVariantType TYPE, size_t SIZE>
 class Builtin {
 public:
 	static constexpr GDExtensionVariantType VARIANT_TYPE = TYPE;
+	static constexpr size_t STORAGE_SIZE = SIZE;
 
 	Builtin() { detail::constructor(TYPE, 0)(ptr(), nullptr); }
 	Builtin(const Builtin &p_other) { copy_from(p_other); }
@@ -76,7 +78,34 @@ public:
 	StringName(const char *p_utf8) : StringName(std::string_view(p_utf8)) {}
 	explicit StringName(const String &p_text);
 	std::string utf8() const;
+	// Whether the engine's name at p_other is this one. The engine interns every name, so
+	// equal names share their storage's content: a comparison that makes no engine call.
+	bool is_same(GDExtensionConstStringNamePtr p_other) const;
 };
+
+// A name made into the engine's StringName once, on first use (on the main thread), and kept
+// until the binding shuts down: for names passed on every frame (theme colour names, signal
+// and method names). Every instance is a static object; its text must outlive it.
+class InternedName {
+public:
+	explicit InternedName(const char *p_text);
+	InternedName(const InternedName &) = delete;
+	InternedName &operator=(const InternedName &) = delete;
+
+	const StringName &get() const;
+	GDExtensionConstStringNamePtr ptr() const { return get().ptr(); }
+	operator const StringName &() const { return get(); }
+	const char *get_text() const { return text; }
+
+private:
+	friend void release_interned_names();
+	const char *text;
+	mutable std::optional<StringName> name;
+	InternedName *next = nullptr;
+};
+
+// Releases every interned name (binding shutdown); each is made again on its next use.
+void release_interned_names();
 
 class NodePath : public Builtin<GDEXTENSION_VARIANT_TYPE_NODE_PATH, 8> {
 public:

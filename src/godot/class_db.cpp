@@ -262,21 +262,48 @@ CallOutcome run_body(const MethodDef &p_method, Instance &p_instance, std::span<
 	return p_method.body(p_instance, p_args);
 }
 
+constexpr const char *OFF_MAIN_THREAD = "called off the engine's main thread";
+
+// The converted arguments of one call: on the stack for the few that methods take, so that a
+// call allocates nothing of its own.
+class ArgumentValues {
+public:
+	explicit ArgumentValues(size_t p_count) {
+		if (p_count <= inline_values.size()) {
+			values = std::span<Value>(inline_values.data(), p_count);
+		} else {
+			spilled.resize(p_count);
+			values = spilled;
+		}
+	}
+	std::span<Value> get() { return values; }
+
+private:
+	std::array<Value, 8> inline_values;
+	std::vector<Value> spilled;
+	std::span<Value> values;
+};
+
 void method_call(void *p_method_userdata, GDExtensionClassInstancePtr p_instance,
 		const GDExtensionConstVariantPtr *p_args, GDExtensionInt p_argument_count, GDExtensionVariantPtr r_return,
 		GDExtensionCallError *r_error) {
 	const auto &binding = *static_cast<const MethodBinding *>(p_method_userdata);
 	const MethodDef &method = *binding.method;
-	check_main_thread(method.name);
 	auto fail = [&](const std::string &p_reason) {
 		report_call_failure(binding.cls->name, method.name, p_reason);
 		set_call_error(r_error, CALL_ERROR_FAILED);
 	};
+	// First of all: off the main thread not even the arguments are looked at.
+	if (!on_main_thread()) {
+		fail(OFF_MAIN_THREAD);
+		return;
+	}
 	if (p_argument_count < 0 || static_cast<size_t>(p_argument_count) != method.args.size()) {
 		fail(count_reason(method.args.size(), static_cast<size_t>(std::max<GDExtensionInt>(p_argument_count, 0))));
 		return;
 	}
-	std::vector<Value> args(method.args.size());
+	ArgumentValues storage(method.args.size());
+	std::span<Value> args = storage.get();
 	for (size_t i = 0; i < method.args.size(); ++i) {
 		if (auto error = convert_variant_argument(p_args[i], method.args[i], &args[i])) {
 			fail(argument_reason(static_cast<int>(i), method.args[i], *error));
@@ -288,11 +315,11 @@ void method_call(void *p_method_userdata, GDExtensionClassInstancePtr p_instance
 		return;
 	}
 	CallOutcome outcome = run_body(method, *static_cast<Instance *>(p_instance), args);
-	if (outcome.error) {
-		fail(*outcome.error);
+	if (!outcome) {
+		fail(outcome.error());
 		return;
 	}
-	Variant result = value_to_variant(outcome.value);
+	Variant result = value_to_variant(*outcome);
 	gdi().variant_destroy(r_return);
 	result.move_into_uninitialized(r_return);
 	set_call_error(r_error, GDEXTENSION_CALL_OK);
@@ -302,8 +329,12 @@ void method_ptrcall(void *p_method_userdata, GDExtensionClassInstancePtr p_insta
 		const GDExtensionConstTypePtr *p_args, GDExtensionTypePtr r_ret) {
 	const auto &binding = *static_cast<const MethodBinding *>(p_method_userdata);
 	const MethodDef &method = *binding.method;
-	check_main_thread(method.name);
-	std::vector<Value> args(method.args.size());
+	if (!on_main_thread()) {
+		report_call_failure(binding.cls->name, method.name, OFF_MAIN_THREAD);
+		return;
+	}
+	ArgumentValues storage(method.args.size());
+	std::span<Value> args = storage.get();
 	for (size_t i = 0; i < method.args.size(); ++i) {
 		if (auto error = convert_ptr_argument(p_args[i], method.args[i], &args[i])) {
 			report_call_failure(
@@ -316,12 +347,12 @@ void method_ptrcall(void *p_method_userdata, GDExtensionClassInstancePtr p_insta
 		return;
 	}
 	CallOutcome outcome = run_body(method, *static_cast<Instance *>(p_instance), args);
-	if (outcome.error) {
-		report_call_failure(binding.cls->name, method.name, *outcome.error);
+	if (!outcome) {
+		report_call_failure(binding.cls->name, method.name, outcome.error());
 		return;
 	}
 	if (method.result) {
-		write_ptr_result(outcome.value, *method.result, r_ret);
+		write_ptr_result(*outcome, *method.result, r_ret);
 	}
 }
 
@@ -433,16 +464,35 @@ const GDExtensionInstanceBindingCallbacks BINDING_CALLBACKS = { binding_create, 
 
 EngineMethod object_notification("Object", "notification", 4023243586, Level::CORE);
 
+} // namespace
+
+// What the callbacks below may change of an instance.
+struct InstanceAccess {
+	static void mark_destroying(Instance &p_instance) { p_instance.destroying = true; }
+	static void detach_owner(Instance &p_instance) { p_instance.owner = nullptr; }
+	// True only for the first caller.
+	static bool first_off_thread_report(Instance &p_instance) {
+		return !p_instance.off_thread_reported.exchange(true, std::memory_order_relaxed);
+	}
+	static Instance *&next_released(Instance &p_instance) { return p_instance.next_released; }
+};
+
+namespace {
+
 void attach_instance(const ClassDef &p_cls, GDExtensionObjectPtr p_object, Instance *p_instance) {
 	gdi().object_set_instance(p_object, p_cls.engine_name().ptr(), p_instance);
 	gdi().object_set_instance_binding(p_object, library(), p_instance, &BINDING_CALLBACKS);
 }
 
+// Making an object is refused off the main thread: the engine then has no object of the
+// class (as for a class it cannot instantiate), and nothing of ours was touched.
 GDExtensionObjectPtr create_instance(void *p_class_userdata, GDExtensionBool p_notify_postinitialize) {
 	const ClassDef &cls = *static_cast<const ClassDef *>(p_class_userdata);
-	check_main_thread(cls.name);
-	const StringName base(cls.base);
-	GDExtensionObjectPtr object = gdi().classdb_construct_object3(base.ptr());
+	if (!on_main_thread()) {
+		CORVANE_LOG_ERROR(std::string("cannot create a ") + cls.name + " off the engine's main thread");
+		return nullptr;
+	}
+	GDExtensionObjectPtr object = gdi().classdb_construct_object3(cls.base_name().ptr());
 	if (!object || gdi().object_get_instance_id(object) == 0) {
 		std::fprintf(stderr, "[corvane] FATAL: the engine made no %s object for %s\n", cls.base, cls.name);
 		std::abort();
@@ -456,8 +506,13 @@ GDExtensionObjectPtr create_instance(void *p_class_userdata, GDExtensionBool p_n
 	return object;
 }
 
+// Off the main thread the object keeps no instance; every entry point copes with that.
 GDExtensionClassInstancePtr recreate_instance(void *p_class_userdata, GDExtensionObjectPtr p_object) {
 	const ClassDef &cls = *static_cast<const ClassDef *>(p_class_userdata);
+	if (!on_main_thread()) {
+		CORVANE_LOG_ERROR(std::string("cannot re-create the ") + cls.name + " instance off the engine's main thread");
+		return nullptr;
+	}
 	Instance *instance = cls.construct(p_object);
 	attach_instance(cls, p_object, instance);
 	return instance;
@@ -465,18 +520,66 @@ GDExtensionClassInstancePtr recreate_instance(void *p_class_userdata, GDExtensio
 
 void reference_noop(GDExtensionClassInstancePtr) {}
 
-} // namespace
+// Instances whose objects were freed off the main thread, newest first. Pushed from any
+// thread, taken whole by the main thread: no lock, and nothing is destroyed off the main
+// thread, where an instance's destructor would reach engine objects.
+std::atomic<Instance *> g_released{ nullptr };
 
+void hand_to_main_thread(Instance &p_instance) {
+	Instance *head = g_released.load(std::memory_order_relaxed);
+	do {
+		InstanceAccess::next_released(p_instance) = head;
+	} while (
+			!g_released.compare_exchange_weak(head, &p_instance, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// The mark is set before the instance goes, so that a notification the engine delivers while
+// it goes (from inside its destructor) finds it and leaves it alone.
 void free_instance(void *, GDExtensionClassInstancePtr p_instance) {
 	auto *instance = static_cast<Instance *>(p_instance);
 	if (!instance) {
 		return;
 	}
-	instance->destroying = true;
+	InstanceAccess::mark_destroying(*instance);
+	if (!on_main_thread()) {
+		// The engine frees the object when this returns.
+		InstanceAccess::detach_owner(*instance);
+		hand_to_main_thread(*instance);
+		return;
+	}
 	delete instance;
 }
 
+void main_loop_nothing() {}
+
+} // namespace
+
+void destroy_released_instances() {
+	if (!on_main_thread()) {
+		return;
+	}
+	Instance *instance = g_released.exchange(nullptr, std::memory_order_acquire);
+	while (instance) {
+		Instance *next = InstanceAccess::next_released(*instance);
+		delete instance;
+		instance = next;
+	}
+}
+
+GDExtensionMainLoopCallbacks main_loop_callbacks() {
+	return { main_loop_nothing, destroy_released_instances, destroy_released_instances };
+}
+
 namespace {
+
+// Off the main thread a virtual or notification is dropped; the first of an instance says so.
+void refuse_off_thread(Instance &p_instance, const char *p_class_name, const char *p_what) {
+	if (InstanceAccess::first_off_thread_report(p_instance)) {
+		log_error(std::string(p_class_name) + "::" + p_what + "() " + OFF_MAIN_THREAD +
+						": ignored, as are the instance's later virtual calls and notifications from other threads",
+				p_what, __FILE__, __LINE__);
+	}
+}
 
 // Notification and get_virtual callbacks are per class: the engine gives get_virtual the
 // class userdata but gives notifications only the instance, so each class's callback is
@@ -488,10 +591,16 @@ template <int INDEX>
 void notification_for(GDExtensionClassInstancePtr p_instance, int32_t p_what, GDExtensionBool) {
 	const ClassDef *cls = g_notified_classes[INDEX];
 	auto *instance = static_cast<Instance *>(p_instance);
-	if (!cls || !cls->notification || !instance || instance->being_destroyed()) {
+	if (!cls || !cls->notification || !instance) {
 		return;
 	}
-	check_main_thread(cls->name);
+	if (!on_main_thread()) {
+		refuse_off_thread(*instance, cls->name, "notification");
+		return;
+	}
+	if (instance->being_destroyed()) {
+		return;
+	}
 	InstanceUse use(*instance, Use::EXCLUSIVE_REENTRANT);
 	if (!use.ok()) {
 		report_call_failure(cls->name, "notification", "the instance is already in use");
@@ -519,29 +628,37 @@ GDExtensionClassNotification2 notification_callback_for(const ClassDef &p_cls) {
 	std::abort();
 }
 
+// Matches the name against the names of the class's virtuals, interned at registration, and
+// answers only when the hash matches too. It makes no engine call and reads nothing that
+// changes, so it answers alike on every thread: the engine keeps the answer for the instance,
+// and it must still hold once the calls come from the main thread again (the entry point
+// itself refuses calls from other threads).
 GDExtensionClassCallVirtual get_virtual(void *p_class_userdata, GDExtensionConstStringNamePtr p_name, uint32_t p_hash) {
 	const ClassDef &cls = *static_cast<const ClassDef *>(p_class_userdata);
-	// The engine hands over an interned name; read it as text through a String.
-	String text;
-	{
-		GDExtensionConstTypePtr args[1] = { p_name };
-		if (auto d = detail::destructor(GDEXTENSION_VARIANT_TYPE_STRING)) {
-			d(text.ptr());
+	const size_t known = std::min(cls.virtuals.size(), cls.interned_virtuals.size());
+	for (size_t i = 0; i < known; ++i) {
+		if (cls.interned_virtuals[i].is_same(p_name)) {
+			return cls.virtuals[i].hash == p_hash ? cls.virtuals[i].entry : nullptr;
 		}
-		detail::constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2)(text.ptr(), args);
-	}
-	const std::string name = text.utf8();
-	for (const VirtualDef &v : cls.virtuals) {
-		const std::string_view known(v.name);
-		if (known.size() != name.size() || known != name) {
-			continue;
-		}
-		return v.hash == p_hash ? v.entry : nullptr;
 	}
 	return nullptr;
 }
 
 } // namespace
+
+bool admit_virtual(GDExtensionClassInstancePtr p_instance, const char *p_class_name, const char *p_error_name) {
+	auto *instance = static_cast<Instance *>(p_instance);
+	// An object left without an instance (its re-creation was refused, and said so) gets its
+	// virtuals every frame: they do nothing, quietly.
+	if (!instance) {
+		return false;
+	}
+	if (!on_main_thread()) {
+		refuse_off_thread(*instance, p_class_name, p_error_name);
+		return false;
+	}
+	return !instance->being_destroyed();
+}
 
 // ---------------------------------------------------------------------------------------
 // Registration
@@ -553,8 +670,17 @@ const StringName &ClassDef::engine_name() const {
 	return *interned_name;
 }
 
+const StringName &ClassDef::base_name() const {
+	if (!interned_base) {
+		interned_base.emplace(base);
+	}
+	return *interned_base;
+}
+
 void ClassDef::release_engine_name() const {
 	interned_name.reset();
+	interned_base.reset();
+	interned_virtuals.clear();
 }
 
 bool register_class(const ClassDef &p_cls) {
@@ -575,8 +701,12 @@ bool register_class(const ClassDef &p_cls) {
 	info.get_virtual_func = get_virtual;
 	info.class_userdata = const_cast<ClassDef *>(&p_cls);
 
-	const StringName base(p_cls.base);
-	gdi().classdb_register_extension_class6(library(), p_cls.engine_name().ptr(), base.ptr(), &info);
+	// The names get_virtual matches, made before the engine can ask.
+	p_cls.interned_virtuals.clear();
+	for (const VirtualDef &v : p_cls.virtuals) {
+		p_cls.interned_virtuals.emplace_back(v.name);
+	}
+	gdi().classdb_register_extension_class6(library(), p_cls.engine_name().ptr(), p_cls.base_name().ptr(), &info);
 	if (!gdi().classdb_get_class_tag(p_cls.engine_name().ptr())) {
 		CORVANE_LOG_ERROR(
 				std::string("Failed to register class `") + p_cls.name + "`; check preceding Godot stderr messages.");

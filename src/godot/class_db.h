@@ -1,8 +1,21 @@
 // Registration of the add-on's classes with the engine's class database, and the call
 // boundary of their methods: argument count and strict conversion, shared or exclusive use
 // of the instance, and the error line and code of a failed call.
+//
+// Threads: the engine may call any entry point from any thread (a node processed in a thread
+// group, a script thread calling a method, an object made or freed in a thread). Off the main
+// thread an entry point touches no engine object and runs no body: a method call fails with
+// its error line (and code 1337 for a Variant call); a virtual or notification does nothing,
+// with one error line for the first such call of an instance; creating or re-creating an
+// instance is refused (no object, no instance); freeing hands the instance to the main
+// thread, which destroys it at the next main-loop frame (see main_loop_callbacks); get_virtual
+// makes no engine call and answers alike on every thread. Log lines go through the engine's
+// error printing, which any thread may use.
+// Ownership: the engine owns the objects; each object owns its instance, which the free
+// callback destroys. Class definitions are static and outlive the registration.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +28,7 @@
 #include "godot/builtins.h"
 #include "godot/engine_method.h"
 #include "godot/variant.h"
+#include "result.h"
 
 namespace godot {
 
@@ -30,16 +44,23 @@ public:
 	Instance(const Instance &) = delete;
 	Instance &operator=(const Instance &) = delete;
 
+	// The engine object; null in an instance whose object was freed off the main thread and
+	// which waits there to be destroyed: its destructor must not reach the object.
 	GDExtensionObjectPtr get_owner() const { return owner; }
 	bool being_destroyed() const { return destroying; }
 
 private:
 	friend class InstanceUse;
-	friend void free_instance(void *, GDExtensionClassInstancePtr);
+	friend struct InstanceAccess;
 	GDExtensionObjectPtr owner;
 	int shared_uses = 0;
 	int exclusive_depth = 0;
 	bool destroying = false;
+	// Set by the first virtual or notification refused off the main thread, so that a
+	// node processed on a thread reports once, not once a frame.
+	std::atomic<bool> off_thread_reported{ false };
+	// The next instance waiting to be destroyed on the main thread.
+	Instance *next_released = nullptr;
 };
 
 enum class Use {
@@ -68,14 +89,9 @@ private:
 // A converted argument or a result: what the bodies of our methods see.
 using Value = std::variant<std::monostate, bool, int64_t, double, String, Variant>;
 
-// Outcome of a body: a value, or the reason the call failed.
-struct CallOutcome {
-	Value value;
-	std::optional<std::string> error;
-
-	static CallOutcome ok(Value p_v = {}) { return { std::move(p_v), std::nullopt }; }
-	static CallOutcome fail(std::string p_reason) { return { {}, std::move(p_reason) }; }
-};
+// Outcome of a body: a value, or the reason the call failed. `CallOutcome::ok(value)` and
+// `CallOutcome::fail(reason)` make one.
+using CallOutcome = corvane::Result<Value, std::string>;
 
 struct ArgInfo {
 	GDExtensionVariantType type = GDEXTENSION_VARIANT_TYPE_NIL;
@@ -132,10 +148,15 @@ struct ClassDef {
 	std::vector<PropertyDef> properties;
 	std::vector<VirtualDef> virtuals;
 
-	// The class's engine name, interned on first use and kept until shutdown.
+	// The class's engine name and its base class's, interned on first use and kept until
+	// shutdown; the names of its virtuals (in the order of `virtuals`), interned when the
+	// class is registered.
 	const StringName &engine_name() const;
-	void release_engine_name() const;
+	const StringName &base_name() const;
+	void release_engine_name() const; // releases all three
 	mutable std::optional<StringName> interned_name;
+	mutable std::optional<StringName> interned_base;
+	mutable std::vector<StringName> interned_virtuals;
 };
 
 // Registers one class (record, methods, signals, properties); false when the engine has no
@@ -145,11 +166,18 @@ void unregister_class(const ClassDef &p_def);
 
 void report_call_failure(const char *p_class_name, const char *p_method, const std::string &p_reason);
 
+// Whether a virtual may run on this instance now: not without an instance, not off the main
+// thread (reported once per instance), not while the instance is being destroyed.
+bool admit_virtual(GDExtensionClassInstancePtr p_instance, const char *p_class_name, const char *p_error_name);
+
 // Runs the body of a virtual method with exclusive use of the instance; a refused use is
 // printed with the class name and the name the virtual carries for error lines. Entry
 // points are captureless lambdas calling this.
 template <typename T, typename Body>
 void run_virtual(GDExtensionClassInstancePtr p_instance, const char *p_error_name, Body &&p_body) {
+	if (!admit_virtual(p_instance, T::CLASS_NAME, p_error_name)) {
+		return;
+	}
 	T &self = *static_cast<T *>(static_cast<Instance *>(p_instance));
 	InstanceUse use(self, Use::EXCLUSIVE);
 	if (!use.ok()) {
@@ -158,6 +186,12 @@ void run_virtual(GDExtensionClassInstancePtr p_instance, const char *p_error_nam
 	}
 	p_body(self);
 }
+
+// The main-loop callbacks of the binding layer, for register_main_loop_callbacks: the frame
+// and shutdown callbacks destroy the instances whose objects were freed off the main thread.
+GDExtensionMainLoopCallbacks main_loop_callbacks();
+// Destroys, on the main thread, the instances handed over by frees off the main thread.
+void destroy_released_instances();
 
 // Text of a Variant type for messages ("int", "String", ...).
 const char *variant_type_name(GDExtensionVariantType p_type);

@@ -21,6 +21,12 @@ EngineMethod editor_interface_get_editor_settings("EditorInterface", "get_editor
 EngineMethod editor_interface_get_editor_scale("EditorInterface", "get_editor_scale", 1740695150, Level::EDITOR);
 EngineMethod editor_settings_get_setting("EditorSettings", "get_setting", 1868160156, Level::EDITOR);
 
+EngineSingleton engine_singleton("Engine", Level::CORE);
+EngineSingleton os_singleton("OS", Level::CORE);
+EngineSingleton project_settings_singleton("ProjectSettings", Level::CORE);
+EngineSingleton display_server_singleton("DisplayServer", Level::SERVERS);
+EngineSingleton editor_interface_singleton("EditorInterface", Level::EDITOR);
+
 } // namespace
 
 RefHandle &RefHandle::operator=(RefHandle &&p_other) noexcept {
@@ -39,16 +45,16 @@ RefHandle::~RefHandle() {
 }
 
 bool engine_is_editor_hint() {
-	return call_engine_bool(engine_is_editor_hint_method, singleton("Engine"));
+	return call_engine_bool(engine_is_editor_hint_method, engine_singleton.get());
 }
 
 bool os_has_feature(std::string_view p_tag) {
 	const String text(p_tag);
-	return call_engine_bool(os_has_feature_method, singleton("OS"), { text.ptr() });
+	return call_engine_bool(os_has_feature_method, os_singleton.get(), { text.ptr() });
 }
 
 GDExtensionObjectPtr editor_interface() {
-	return singleton("EditorInterface");
+	return editor_interface_singleton.get();
 }
 
 GDExtensionObjectPtr editor_base_control() {
@@ -75,29 +81,34 @@ Variant editor_settings_get(GDExtensionObjectPtr p_settings, std::string_view p_
 	return call_engine_variant(editor_settings_get_setting, p_settings, { text.ptr() });
 }
 
+bool control_has_theme_color(GDExtensionObjectPtr p_control, const StringName &p_name, const StringName &p_theme_type) {
+	return call_engine_bool(control_has_theme_color_method, p_control, { p_name.ptr(), p_theme_type.ptr() });
+}
+
+Color control_get_theme_color(
+		GDExtensionObjectPtr p_control, const StringName &p_name, const StringName &p_theme_type) {
+	return call_engine<Color>(control_get_theme_color_method, p_control, { p_name.ptr(), p_theme_type.ptr() });
+}
+
 bool control_has_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type) {
-	const StringName n(p_name);
-	const StringName t(p_theme_type);
-	return call_engine_bool(control_has_theme_color_method, p_control, { n.ptr(), t.ptr() });
+	return control_has_theme_color(p_control, StringName(p_name), StringName(p_theme_type));
 }
 
 Color control_get_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type) {
-	const StringName n(p_name);
-	const StringName t(p_theme_type);
-	return call_engine<Color>(control_get_theme_color_method, p_control, { n.ptr(), t.ptr() });
+	return control_get_theme_color(p_control, StringName(p_name), StringName(p_theme_type));
 }
 
 bool display_server_is_dark_mode_supported() {
-	return call_engine_bool(display_server_is_dark_mode_supported_method, singleton("DisplayServer"));
+	return call_engine_bool(display_server_is_dark_mode_supported_method, display_server_singleton.get());
 }
 
 bool display_server_is_dark_mode() {
-	return call_engine_bool(display_server_is_dark_mode_method, singleton("DisplayServer"));
+	return call_engine_bool(display_server_is_dark_mode_method, display_server_singleton.get());
 }
 
 String project_settings_globalize_path(const String &p_path) {
 	String result;
-	project_settings_globalize_path_method.ptrcall(singleton("ProjectSettings"), { p_path.ptr() }, result.ptr());
+	project_settings_globalize_path_method.ptrcall(project_settings_singleton.get(), { p_path.ptr() }, result.ptr());
 	return result;
 }
 

@@ -1,5 +1,5 @@
 // The engine calls the add-on makes outside its own classes, each through the engine's
-// method bind of ("Class", "method", hash).
+// method bind of ("Class", "method", hash). Main thread only.
 #pragma once
 
 #include <optional>
@@ -44,9 +44,18 @@ float editor_scale();
 // EditorSettings
 Variant editor_settings_get(GDExtensionObjectPtr p_settings, std::string_view p_name);
 
-// Control
+// Control. Per-frame callers pass interned names (InternedName); the text forms make the two
+// names on every call.
+bool control_has_theme_color(GDExtensionObjectPtr p_control, const StringName &p_name, const StringName &p_theme_type);
+Color control_get_theme_color(GDExtensionObjectPtr p_control, const StringName &p_name, const StringName &p_theme_type);
 bool control_has_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type);
 Color control_get_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name, std::string_view p_theme_type);
+inline bool control_has_theme_color(GDExtensionObjectPtr p_control, const char *p_name, const char *p_theme_type) {
+	return control_has_theme_color(p_control, std::string_view(p_name), std::string_view(p_theme_type));
+}
+inline Color control_get_theme_color(GDExtensionObjectPtr p_control, const char *p_name, const char *p_theme_type) {
+	return control_get_theme_color(p_control, std::string_view(p_name), std::string_view(p_theme_type));
+}
 
 // DisplayServer
 bool display_server_is_dark_mode_supported();

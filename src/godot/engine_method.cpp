@@ -1,5 +1,8 @@
 #include "godot/engine_method.h"
 
+#include <array>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "godot/interface.h"
@@ -10,6 +13,10 @@ namespace godot {
 namespace {
 
 EngineMethod *g_methods = nullptr;
+EngineSingleton *g_singletons = nullptr;
+
+// Variant calls of vararg methods pass this many arguments without allocating.
+constexpr size_t INLINE_VARIANT_ARGUMENTS = 16;
 
 } // namespace
 
@@ -45,15 +52,20 @@ Variant EngineMethod::call(GDExtensionObjectPtr p_object, std::initializer_list<
 	if (!usable() || !p_object) {
 		return result;
 	}
-	std::vector<GDExtensionConstVariantPtr> list;
-	list.reserve(p_args.size());
+	std::array<GDExtensionConstVariantPtr, INLINE_VARIANT_ARGUMENTS> inline_list;
+	std::vector<GDExtensionConstVariantPtr> spilled;
+	GDExtensionConstVariantPtr *list = inline_list.data();
+	if (p_args.size() > inline_list.size()) {
+		spilled.resize(p_args.size());
+		list = spilled.data();
+	}
+	size_t count = 0;
 	for (const Variant *arg : p_args) {
-		list.push_back(arg->ptr());
+		list[count++] = arg->ptr();
 	}
 	GDExtensionCallError error{};
 	gdi().variant_destroy(result.ptr());
-	gdi().object_method_bind_call(
-			bind, p_object, list.data(), static_cast<GDExtensionInt>(list.size()), result.ptr(), &error);
+	gdi().object_method_bind_call(bind, p_object, list, static_cast<GDExtensionInt>(count), result.ptr(), &error);
 	if (error.error != GDEXTENSION_CALL_OK) {
 		CORVANE_LOG_ERROR(std::string("call of ") + class_name + "::" + method + " failed with error " +
 				std::to_string(error.error));
@@ -61,7 +73,30 @@ Variant EngineMethod::call(GDExtensionObjectPtr p_object, std::initializer_list<
 	return result;
 }
 
+EngineSingleton::EngineSingleton(const char *p_name, Level p_level) : name(p_name), level(p_level), next(g_singletons) {
+	g_singletons = this;
+}
+
+void EngineSingleton::look_up() const {
+	const StringName sn(name);
+	object = gdi().global_get_singleton(sn.ptr());
+}
+
+GDExtensionObjectPtr EngineSingleton::get() const {
+	if (!object && level_came) {
+		check_main_thread(name);
+		look_up();
+	}
+	return object;
+}
+
 void resolve_engine_methods(Level p_level) {
+	for (EngineSingleton *s = g_singletons; s; s = s->next) {
+		if (s->level == p_level && !s->on_first_use) {
+			s->level_came = true;
+			s->look_up();
+		}
+	}
 	for (EngineMethod *m = g_methods; m; m = m->next) {
 		if (m->level != p_level) {
 			continue;
@@ -83,11 +118,33 @@ void release_engine_methods() {
 		m->bind = nullptr;
 		m->reported = false;
 	}
+	for (EngineSingleton *s = g_singletons; s; s = s->next) {
+		s->object = nullptr;
+		s->level_came = false;
+	}
+	release_interned_names();
 }
 
 GDExtensionObjectPtr singleton(const char *p_name) {
-	const StringName sn(p_name);
-	return gdi().global_get_singleton(sn.ptr());
+	check_main_thread(p_name);
+	for (EngineSingleton *s = g_singletons; s; s = s->next) {
+		if (s->name == p_name || std::strcmp(s->name, p_name) == 0) {
+			if (s->on_first_use) {
+				s->level_came = true;
+			}
+			return s->get();
+		}
+	}
+	// A singleton no one declared: kept from its first use on, like a declared one whose
+	// level has come. The name is copied, the caller's text may not last.
+	// Both live to the end of the process: the list of singletons keeps pointing into them.
+	static auto *names = new std::deque<std::string>();
+	static auto *added = new std::deque<EngineSingleton>();
+	names->emplace_back(p_name);
+	EngineSingleton &s = added->emplace_back(names->back().c_str(), Level::CORE);
+	s.on_first_use = true;
+	s.level_came = true;
+	return s.get();
 }
 
 } // namespace godot

@@ -1,7 +1,11 @@
 // Calls into engine classes, the engine's way: each method is named once by its
 // ("Class", "method", hash) triple, its bind is looked up with classdb_get_method_bind when
 // the initialisation level of its class comes, and it is called with a pointer call (or a
-// Variant call for the engine's vararg methods).
+// Variant call for the engine's vararg methods). Engine singletons are looked up once the
+// same way. A call allocates nothing of its own; names passed on every frame are interned
+// once (InternedName, builtins.h).
+// Threads: main thread only; a call from another thread is a fatal error (the add-on makes
+// none). Ownership: methods and singletons are static objects; the engine owns the objects.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +57,38 @@ private:
 	EngineMethod *next = nullptr;
 };
 
-// Looks up the binds of every engine method of the classes of this level.
+// An engine singleton, looked up when the initialisation level of its class comes (as method
+// binds are) and kept until the binding shuts down. Every instance is a static object.
+class EngineSingleton {
+public:
+	EngineSingleton(const char *p_name, Level p_level);
+	EngineSingleton(const EngineSingleton &) = delete;
+	EngineSingleton &operator=(const EngineSingleton &) = delete;
+
+	// The object; null before its level came (EditorInterface outside the editor) or while
+	// the engine has none (then asked again on the next use).
+	GDExtensionObjectPtr get() const;
+	const char *get_name() const { return name; }
+
+private:
+	friend void resolve_engine_methods(Level p_level);
+	friend void release_engine_methods();
+	friend GDExtensionObjectPtr singleton(const char *p_name);
+	void look_up() const;
+
+	const char *name;
+	Level level;
+	bool level_came = false;
+	// Added by singleton() for a name no one declared: looked up on use, not at a level.
+	bool on_first_use = false;
+	mutable GDExtensionObjectPtr object = nullptr;
+	EngineSingleton *next = nullptr;
+};
+
+// Looks up the binds of every engine method and the engine singletons of the classes of
+// this level.
 void resolve_engine_methods(Level p_level);
-// Forgets every bind (binding shutdown).
+// Forgets every bind and singleton and releases every interned name (binding shutdown).
 void release_engine_methods();
 
 // Typed pointer calls for the common result types.
@@ -84,7 +117,8 @@ inline Variant call_engine_variant(const EngineMethod &p_method, GDExtensionObje
 	return result;
 }
 
-// The engine singleton of that name, or null.
+// The engine singleton of that name, or null: the EngineSingleton of that name when there is
+// one, else asked of the engine on first use and kept like one.
 GDExtensionObjectPtr singleton(const char *p_name);
 
 } // namespace godot

@@ -5,6 +5,7 @@
 
 #include "godot/builtin_method.h"
 #include "godot/builtins.h"
+#include "godot/engine_method.h"
 #include "godot/variant.h"
 
 namespace godot {
@@ -125,6 +126,10 @@ bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDE
 }
 
 void shutdown_binding() {
+	// Names and singletons kept for the add-on's life go while the engine can still release them.
+	if (g_ready) {
+		release_engine_methods();
+	}
 	g_interface = Interface{};
 	g_library = nullptr;
 	g_ready = false;

@@ -6,7 +6,10 @@
 // All colour arithmetic is in 32-bit floats on purpose: the palette must come
 // out byte for byte the same wherever it is computed. Fused multiply-adds would
 // round differently (the lightness candidates and the bright ranges sit on
-// exact float comparisons), so contraction is off for this file.
+// exact float comparisons), so contraction is off for this file: by the build,
+// which compiles it with -ffp-contract=off after any flags of its own (clang
+// disregards the pragma below under -ffp-contract=fast), and by the pragma for
+// a build that compiles it some other way.
 #if defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
 #elif defined(__GNUC__)

@@ -6,7 +6,25 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view EDITOR_THEME_TYPE = "Editor";
+// Theme lookups run on every theme change of every terminal: their names are made once.
+const godot::InternedName EDITOR_THEME_TYPE("Editor");
+const godot::InternedName THEME_COLOR_NAMES[] = {
+	godot::InternedName(THEME_BASE_COLOR.data()),
+	godot::InternedName(THEME_FONT_COLOR.data()),
+	godot::InternedName(THEME_ACCENT_COLOR.data()),
+	godot::InternedName(THEME_ERROR_COLOR.data()),
+	godot::InternedName(THEME_SUCCESS_COLOR.data()),
+	godot::InternedName(THEME_WARNING_COLOR.data()),
+};
+
+const godot::InternedName *interned_theme_color_name(std::string_view p_name) {
+	for (const godot::InternedName &name : THEME_COLOR_NAMES) {
+		if (p_name == name.get_text()) {
+			return &name;
+		}
+	}
+	return nullptr;
+}
 
 Rgb8 to_rgb8(const godot::Color &p_c) {
 	return { color_channel_to_byte(p_c.r), color_channel_to_byte(p_c.g), color_channel_to_byte(p_c.b) };
@@ -28,10 +46,20 @@ std::optional<godot::Variant> gated_editor_setting(bool p_gate, std::string_view
 } // namespace
 
 std::optional<Rgb8> editor_theme_color(GDExtensionObjectPtr p_control, std::string_view p_name) {
-	if (!p_control || !godot::control_has_theme_color(p_control, p_name, EDITOR_THEME_TYPE)) {
+	if (!p_control) {
 		return std::nullopt;
 	}
-	return to_rgb8(godot::control_get_theme_color(p_control, p_name, EDITOR_THEME_TYPE));
+	// A name the scheme does not read (none do today) is made for this lookup alone.
+	const godot::InternedName *interned = interned_theme_color_name(p_name);
+	std::optional<godot::StringName> made;
+	if (!interned) {
+		made.emplace(p_name);
+	}
+	const godot::StringName &lookup = interned ? interned->get() : *made;
+	if (!godot::control_has_theme_color(p_control, lookup, EDITOR_THEME_TYPE.get())) {
+		return std::nullopt;
+	}
+	return to_rgb8(godot::control_get_theme_color(p_control, lookup, EDITOR_THEME_TYPE.get()));
 }
 
 int32_t effective_color_scheme(int32_t p_property, bool p_gate) {

@@ -29,8 +29,8 @@ void autoscroll_selection(State &p_state, const FrameInput &p_input, const Frame
 	const bool rectangle = p_hooks.alt_pressed();
 	const int steps = take_autoscroll_steps(p_state.autoscroll_timer, p_input.delta);
 	for (int i = 0; i < steps; ++i) {
-		if (p_hooks.selection_autoscroll(
-					p_state, p_state.emulator.get(), p_input.pointer.x, p_input.pointer.y, rectangle, geometry_of(p_state))) {
+		if (p_hooks.selection_autoscroll(p_state, p_state.emulator.get(), p_input.pointer.x, p_input.pointer.y,
+					rectangle, geometry_of(p_state))) {
 			p_state.dirty = true;
 		}
 	}
@@ -42,8 +42,8 @@ bool refit(State &p_state, const FrameInput &p_input) {
 	if (!settle_size(p_input.size, p_input.delta, p_state.applied_size, p_state.pending_size, p_state.resize_timer)) {
 		return false;
 	}
-	const GridSize grid = grid_for(
-			p_input.size.x, p_input.size.y, p_state.metrics.cell_width, p_state.metrics.cell_height);
+	const GridSize grid =
+			grid_for(p_input.size.x, p_input.size.y, p_state.metrics.cell_width, p_state.metrics.cell_height);
 	if (grid.cols == p_state.cols && grid.rows == p_state.rows) {
 		return false;
 	}
@@ -96,8 +96,8 @@ std::optional<std::string> poll_title(State &p_state, double p_delta) {
 	return p_state.last_title;
 }
 
-void paced_repaint(State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks, bool p_changed,
-		FrameReport &r_report) {
+void paced_repaint(
+		State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks, bool p_changed, FrameReport &r_report) {
 	switch (pace_repaint(p_state.frame_timer, p_changed, p_input.visible, p_input.delta)) {
 		case Pace::IDLE:
 			return;
@@ -121,7 +121,8 @@ void paced_repaint(State &p_state, const FrameInput &p_input, const FrameHooks &
 } // namespace
 
 FrameHooks::FrameHooks() :
-	alt_pressed(&engine_alt_pressed), selection_autoscroll(&corvane::selection_autoscroll), repaint(&corvane::repaint) {}
+	alt_pressed(&engine_alt_pressed), selection_autoscroll(&corvane::selection_autoscroll), repaint(&corvane::repaint) {
+}
 
 FrameReport run_frame(State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks) {
 	FrameReport report;

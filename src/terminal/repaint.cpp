@@ -28,7 +28,8 @@ VtResult<bool> repaint(State &p_state, godot::Vector2 /*p_size*/) {
 	}
 	GhosttyRenderStateColors colors{};
 	colors.size = sizeof(colors);
-	VtStatus read = vt_status(ghostty_render_state_get(p_state.render_state.get(), GHOSTTY_RENDER_STATE_DATA_COLORS, &colors));
+	VtStatus read =
+			vt_status(ghostty_render_state_get(p_state.render_state.get(), GHOSTTY_RENDER_STATE_DATA_COLORS, &colors));
 	if (!read) {
 		return read.error();
 	}

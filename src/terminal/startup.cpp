@@ -15,8 +15,7 @@ using StartResult = Result<std::unique_ptr<State>, std::string>;
 
 godot::Color background_of(const ColorScheme &p_scheme) {
 	return godot::Color{ static_cast<float>(p_scheme.background.r) / 255.0f,
-		static_cast<float>(p_scheme.background.g) / 255.0f, static_cast<float>(p_scheme.background.b) / 255.0f,
-		1.0f };
+		static_cast<float>(p_scheme.background.g) / 255.0f, static_cast<float>(p_scheme.background.b) / 255.0f, 1.0f };
 }
 
 std::string prefixed(const char *p_prefix, const VtError &p_error) {
@@ -26,8 +25,7 @@ std::string prefixed(const char *p_prefix, const VtError &p_error) {
 } // namespace
 
 StartupOps::StartupOps() :
-	canvas_item_create(&godot::canvas_item_create),
-	canvas_item_set_parent(&godot::canvas_item_set_parent) {}
+	canvas_item_create(&godot::canvas_item_create), canvas_item_set_parent(&godot::canvas_item_set_parent) {}
 
 int32_t pixel_size_for(int32_t p_font_pt, float p_content_scale) {
 	const float scaled = std::round(static_cast<float>(p_font_pt) * p_content_scale);
@@ -68,8 +66,8 @@ StartResult start_state(const StartRequest &p_request, const StartupOps &p_ops) 
 	}
 	state->metrics = *metrics;
 
-	const GridSize grid = grid_for(
-			p_request.size.x, p_request.size.y, state->metrics.cell_width, state->metrics.cell_height);
+	const GridSize grid =
+			grid_for(p_request.size.x, p_request.size.y, state->metrics.cell_width, state->metrics.cell_height);
 	state->applied_size = p_request.size;
 	state->cols = grid.cols;
 	state->rows = grid.rows;

@@ -51,8 +51,8 @@ struct StartupOps {
 	FontSetResult (*font_set)() = &shared_font_set;
 	CellMetricsResult (*metrics)(const FontSet &p_set, int32_t p_pixel_size) = &cell_metrics;
 	IoResult<PtySession> (*spawn)(const SpawnOptions &p_options) = &corvane::spawn;
-	VtResult<TerminalHandle> (*make_terminal)(uint16_t p_cols, uint16_t p_rows, size_t p_scrollback) =
-			&corvane::make_terminal;
+	VtResult<TerminalHandle> (*make_terminal)(
+			uint16_t p_cols, uint16_t p_rows, size_t p_scrollback) = &corvane::make_terminal;
 	GhosttyResult (*resize)(GhosttyTerminal, uint16_t, uint16_t, uint32_t, uint32_t) = &ghostty_terminal_resize;
 	TerminalSetFn set = &ghostty_terminal_set;
 	const InputObjectFactory *input = &InputObjectFactory::library();

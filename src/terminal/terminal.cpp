@@ -14,6 +14,14 @@
 
 namespace corvane {
 
+namespace {
+
+godot::InternedName exited_signal("exited");
+godot::InternedName title_changed_signal("title_changed");
+godot::InternedName bell_signal("bell");
+
+} // namespace
+
 Terminal::Terminal(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
 Terminal::~Terminal() = default;
@@ -99,14 +107,14 @@ void Terminal::process(double p_delta) {
 	// Deferred, so that listeners (a host freeing this node on exit) run after the frame.
 	if (report.exit_code) {
 		const godot::Variant code(static_cast<int64_t>(*report.exit_code));
-		godot::object_emit_signal_deferred(self, "exited", &code);
+		godot::object_emit_signal_deferred(self, exited_signal, &code);
 	}
 	if (report.title) {
 		const godot::Variant title{ godot::String(*report.title) };
-		godot::object_emit_signal_deferred(self, "title_changed", &title);
+		godot::object_emit_signal_deferred(self, title_changed_signal, &title);
 	}
 	if (report.bell) {
-		godot::object_emit_signal_deferred(self, "bell", nullptr);
+		godot::object_emit_signal_deferred(self, bell_signal, nullptr);
 	}
 	if (report.repainted && report.background_changed) {
 		godot::canvas_item_queue_redraw(self);

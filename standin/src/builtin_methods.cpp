@@ -184,6 +184,7 @@ const Entry K_ENTRIES[] = {
 			} },
 	{ VT::CALLABLE, "get_method",
 			[](void *p_b, const void *const *, void *p_r, int) {
+				name_destroy(p_r); // the result buffer holds a name already: it is assigned
 				name_init(p_r, Callable{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) }.method_name());
 			} },
 };

@@ -232,6 +232,11 @@ GDExtensionInterfaceGetProcAddress Engine::interface_lookup() {
 	return &get_proc_address;
 }
 
+StringNameCounts Engine::string_name_counts() {
+	const NameCounts counts = name_counts();
+	return { counts.names, counts.references, counts.faults };
+}
+
 const EngineConfig &Engine::config() const {
 	return impl->cfg;
 }
@@ -425,6 +430,33 @@ void Engine::free(ObjectId p_id) {
 	if (Object *o = impl->get(p_id)) {
 		impl->destroy(o);
 	}
+}
+
+bool Engine::recreate_instance(ObjectId p_id) {
+	Object *o = impl->get(p_id);
+	if (!o || !o->ext || !o->ext->info.recreate_instance_func) {
+		return false;
+	}
+	const ExtensionClass *cls = o->ext;
+	impl->add_trace("recreate_instance " + cls->name);
+	// The old instance goes as its library would take it with it; its bindings go too.
+	if (o->instance && cls->info.free_instance_func) {
+		cls->info.free_instance_func(cls->info.class_userdata, o->instance);
+	}
+	o->instance = nullptr;
+	auto bindings = std::move(o->bindings);
+	o->bindings.clear();
+	for (auto &[token, b] : bindings) {
+		if (b.callbacks.free_callback) {
+			b.callbacks.free_callback(token, o, b.binding);
+		}
+	}
+	GDExtensionClassInstancePtr made = cls->info.recreate_instance_func(cls->info.class_userdata, o);
+	if (impl->get(p_id)) {
+		o->ext = cls;
+		o->instance = made;
+	}
+	return true;
 }
 
 void Engine::add_to_tree(ObjectId p_node, ObjectId p_parent) {

@@ -239,6 +239,7 @@ EngineImpl::VirtualEntry EngineImpl::find_virtual(const ExtensionClass *p_c, std
 		} else if (k->info.get_virtual_func) {
 			e.fn = k->info.get_virtual_func(k->info.class_userdata, sn, p_hash);
 		}
+		name_destroy(sn);
 		if (e.found()) {
 			e.cls = k;
 		}
@@ -289,6 +290,7 @@ bool EngineImpl::call_virtual(Object *p_o, std::string_view p_name, std::vector<
 		name_init(sn, p_name);
 		e.cls->info.call_virtual_with_data_func(
 				p_o->instance, sn, e.call_data, ptrs.data(), sig.ret.is_void ? nullptr : r.data);
+		name_destroy(sn);
 	} else {
 		e.fn(p_o->instance, ptrs.data(), sig.ret.is_void ? nullptr : r.data);
 	}

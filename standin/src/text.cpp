@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -93,21 +94,72 @@ std::u32string latin1_to_utf32(std::string_view p_s) {
 	return out;
 }
 
+namespace {
+
+// One lock for the table and every count: values of names are made and destroyed on any thread.
+std::mutex &name_mutex() {
+	static auto *mutex = new std::mutex(); // lives to exit
+	return *mutex;
+}
+
+std::unordered_map<std::string, std::unique_ptr<NameEntry>> &name_table() {
+	static auto *table = new std::unordered_map<std::string, std::unique_ptr<NameEntry>>(); // lives to exit
+	return *table;
+}
+
+// What a destroyed StringName value holds until it is made again.
+const NameEntry DESTROYED_NAME{ "<destroyed StringName>", U"<destroyed StringName>", 0 };
+
+uint64_t g_name_faults = 0;
+
+NameEntry *intern_locked(std::string_view p_utf8) {
+	auto &table = name_table();
+	auto it = table.find(std::string(p_utf8));
+	if (it != table.end()) {
+		return it->second.get();
+	}
+	auto entry = std::make_unique<NameEntry>(NameEntry{ std::string(p_utf8), utf8_to_utf32(p_utf8), 0 });
+	NameEntry *e = entry.get();
+	table.emplace(std::string(p_utf8), std::move(entry));
+	return e;
+}
+
+void name_fault(const std::string &p_what) {
+	++g_name_faults;
+	std::fprintf(stderr, "standin: %s\n", p_what.c_str());
+}
+
+NameEntry *stored_entry(const void *p_p) {
+	NameEntry *e;
+	std::memcpy(&e, p_p, sizeof e);
+	return e;
+}
+
+void store_entry(void *p_p, const NameEntry *p_e) {
+	std::memcpy(p_p, &p_e, sizeof p_e);
+}
+
+} // namespace
+
 const NameEntry *intern(std::string_view p_utf8) {
 	if (p_utf8.empty()) {
 		return nullptr;
 	}
-	static std::mutex mutex;
-	static auto *table = new std::unordered_map<std::string, std::unique_ptr<NameEntry>>(); // lives to exit
-	std::lock_guard lock(mutex);
-	auto it = table->find(std::string(p_utf8));
-	if (it != table->end()) {
-		return it->second.get();
+	std::lock_guard lock(name_mutex());
+	return intern_locked(p_utf8);
+}
+
+NameCounts name_counts() {
+	std::lock_guard lock(name_mutex());
+	NameCounts counts;
+	for (const auto &[text, entry] : name_table()) {
+		if (entry->references > 0) {
+			++counts.names;
+			counts.references += entry->references;
+		}
 	}
-	auto entry = std::make_unique<NameEntry>(NameEntry{ std::string(p_utf8), utf8_to_utf32(p_utf8) });
-	const NameEntry *e = entry.get();
-	table->emplace(std::string(p_utf8), std::move(entry));
-	return e;
+	counts.faults = g_name_faults;
+	return counts;
 }
 
 static StringData *&string_slot(void *p_p) {
@@ -140,13 +192,56 @@ std::string string_utf8(const void *p_p) {
 }
 
 void name_init(void *p_p, std::string_view p_utf8) {
-	*static_cast<const NameEntry **>(p_p) = intern(p_utf8);
+	if (p_utf8.empty()) {
+		store_entry(p_p, nullptr);
+		return;
+	}
+	std::lock_guard lock(name_mutex());
+	NameEntry *e = intern_locked(p_utf8);
+	++e->references;
+	store_entry(p_p, e);
 }
+
+void name_copy(void *p_dst, const void *p_src) {
+	std::lock_guard lock(name_mutex());
+	NameEntry *e = stored_entry(p_src);
+	if (e == &DESTROYED_NAME) {
+		name_fault("a destroyed StringName was copied");
+		e = nullptr;
+	}
+	if (e) {
+		++e->references;
+	}
+	store_entry(p_dst, e);
+}
+
+void name_destroy(void *p_p) {
+	std::lock_guard lock(name_mutex());
+	NameEntry *e = stored_entry(p_p);
+	if (e == &DESTROYED_NAME) {
+		name_fault("a StringName was destroyed twice");
+		return;
+	}
+	if (e) {
+		if (e->references == 0) {
+			name_fault("StringName \"" + e->utf8 + "\" was destroyed more often than it was made");
+		} else {
+			--e->references;
+		}
+	}
+	store_entry(p_p, &DESTROYED_NAME);
+}
+
 const NameEntry *name_entry(const void *p_p) {
-	const NameEntry *e;
-	std::memcpy(&e, p_p, sizeof e);
+	const NameEntry *e = stored_entry(p_p);
+	if (e == &DESTROYED_NAME) {
+		std::lock_guard lock(name_mutex());
+		name_fault("a destroyed StringName was read");
+		return nullptr;
+	}
 	return e;
 }
+
 std::string name_utf8(const void *p_p) {
 	const NameEntry *e = name_entry(p_p);
 	return e ? e->utf8 : std::string();

@@ -203,6 +203,13 @@ void type_copy(VT p_t, void *dst, const void *src) {
 		case VT::STRING:
 			string_copy(dst, src);
 			return;
+		case VT::STRING_NAME:
+			name_copy(dst, src);
+			return;
+		case VT::SIGNAL:
+			std::memcpy(dst, src, 8); // the object's id
+			name_copy(static_cast<char *>(dst) + 8, static_cast<const char *>(src) + 8);
+			return;
 		case VT::NODE_PATH:
 			node_path_copy(dst, src);
 			return;
@@ -241,6 +248,12 @@ void type_destroy(VT p_t, void *p) {
 	switch (p_t) {
 		case VT::STRING:
 			string_destroy(p);
+			return;
+		case VT::STRING_NAME:
+			name_destroy(p);
+			return;
+		case VT::SIGNAL:
+			name_destroy(static_cast<char *>(p) + 8);
 			return;
 		case VT::NODE_PATH:
 			node_path_destroy(p);

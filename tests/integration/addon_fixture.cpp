@@ -29,6 +29,16 @@ std::vector<std::string> error_texts(const standin::Engine &p_engine) {
 	return out;
 }
 
+std::vector<std::string> engine_complaints(const standin::Engine &p_engine) {
+	std::vector<std::string> out;
+	for (const standin::LogLine &line : p_engine.log()) {
+		if (line.kind == standin::LogLine::Kind::ENGINE) {
+			out.push_back(line.description);
+		}
+	}
+	return out;
+}
+
 int trace_index(const standin::Engine &p_engine, const std::string &p_entry) {
 	const auto &trace = p_engine.trace();
 	const auto it = std::find(trace.begin(), trace.end(), p_entry);

@@ -17,6 +17,10 @@ std::unique_ptr<standin::Engine> load_addon(standin::EngineConfig cfg = config()
 // Lines the add-on printed through the engine's error output.
 std::vector<std::string> error_texts(const standin::Engine &engine);
 
+// Lines the engine itself printed about what the add-on asked of it (a class registered twice,
+// an unknown class unregistered ...).
+std::vector<std::string> engine_complaints(const standin::Engine &engine);
+
 // Index of the first trace entry equal to `entry`, or -1.
 int trace_index(const standin::Engine &engine, const std::string &entry);
 int trace_count(const standin::Engine &engine, const std::string &entry);

@@ -37,9 +37,7 @@ TEST(TerminalFrames, ExitedComesOnceWithTheShellsStatus) {
 		int64_t code;
 	};
 	const Case cases[] = {
-		{ "exit 3", 3 },
-		{ "exit 0", 0 },
-		{ "kill -KILL $$", 1 }, // ended by a signal
+		{ "exit 3", 3 }, { "exit 0", 0 }, { "kill -KILL $$", 1 }, // ended by a signal
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.script);
@@ -62,8 +60,8 @@ TEST(TerminalFrames, ExitedComesOnceWithTheShellsStatus) {
 TEST(TerminalFrames, ExitTitleAndBellOfOneFrameArriveInThatOrderAfterTheFrame) {
 	TerminalWorld world;
 	standin::Engine &engine = world.engine();
-	const ObjectId terminal = world.make_terminal(
-			world.scratch().script("shell", "printf '\\033]2;build done\\007\\007'; exit 7"));
+	const ObjectId terminal =
+			world.make_terminal(world.scratch().script("shell", "printf '\\033]2;build done\\007\\007'; exit 7"));
 	world.start(terminal);
 	// Let the script write everything and end before the first frame looks.
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -195,12 +195,14 @@ TEST_F(TerminalInterface, FailedVariantCallsReport1337AndChangeNothing) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.reason);
 		engine->clear_log();
+		// The result starts as something other than Nil, so that a failed call that writes
+		// any result shows.
 		CallError err;
-		const Value untouched = engine->call(terminal, c.method, c.args, &err);
+		const Value untouched = engine->call(terminal, c.method, c.args, &err, Value("before the call"));
 		EXPECT_EQ(err.error, 1337);
 		EXPECT_EQ(err.argument, 0);
 		EXPECT_EQ(err.expected, 0);
-		EXPECT_TRUE(untouched.is_nil());
+		EXPECT_EQ(untouched, Value("before the call"));
 		const auto errors = error_texts(*engine);
 		ASSERT_EQ(errors.size(), 1u);
 		EXPECT_THAT(errors[0], HasSubstr(std::string("Terminal::") + c.method + "()"));

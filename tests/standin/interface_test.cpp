@@ -97,6 +97,112 @@ TEST(Interface, StringNamesAreInterned) {
 	EXPECT_NE(std::memcmp(a, c, 8), 0);
 }
 
+// Names are counted per value that holds them, as the engine's reference counts do, so a
+// leaked or twice-destroyed name shows in the counts.
+TEST(Interface, StringNamesAreCountedPerValue) {
+	Engine e(quiet());
+	auto make = get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e, "string_name_new_with_utf8_chars");
+	auto copy = get<GDExtensionInterfaceVariantGetPtrConstructor>(e, "variant_get_ptr_constructor")(
+			GDEXTENSION_VARIANT_TYPE_STRING_NAME, 1);
+	auto destroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
+			GDEXTENSION_VARIANT_TYPE_STRING_NAME);
+	const StringNameCounts before = Engine::string_name_counts();
+	alignas(8) unsigned char a[8], b[8], empty[8];
+	make(a, "counted name");
+	GDExtensionConstTypePtr args[1] = { a };
+	copy(b, args);
+	make(empty, "");
+	EXPECT_EQ(Engine::string_name_counts().references, before.references + 2);
+	EXPECT_EQ(Engine::string_name_counts().names, before.names + 1);
+	destroy(a);
+	EXPECT_EQ(Engine::string_name_counts().references, before.references + 1);
+	destroy(b);
+	destroy(empty);
+	const StringNameCounts after = Engine::string_name_counts();
+	EXPECT_EQ(after.references, before.references);
+	EXPECT_EQ(after.names, before.names);
+	EXPECT_EQ(after.faults, before.faults);
+}
+
+TEST(Interface, NamesInsideVariantsAreCountedToo) {
+	Engine e(quiet());
+	auto vcopy = get<GDExtensionInterfaceVariantNewCopy>(e, "variant_new_copy");
+	auto vdestroy = get<GDExtensionInterfaceVariantDestroy>(e, "variant_destroy");
+	const ObjectId node = e.instantiate("Node");
+	const Value values[] = { Value(StringName{ "held name" }), Value(Signal{ node, "held signal" }),
+		Value(Array{ { Value(StringName{ "held in array" }) } }),
+		Value(Dictionary{ { { Value(StringName{ "held key" }), Value(int64_t(1)) } } }) };
+	for (const Value &v : values) {
+		SCOPED_TRACE(v.to_string());
+		const StringNameCounts before = Engine::string_name_counts();
+		alignas(8) unsigned char first[24], second[24];
+		value_into_variant(v, first);
+		vcopy(second, first);
+		EXPECT_GT(Engine::string_name_counts().references, before.references);
+		EXPECT_EQ(variant_into_value(second), v);
+		vdestroy(first);
+		vdestroy(second);
+		const StringNameCounts after = Engine::string_name_counts();
+		EXPECT_EQ(after.references, before.references);
+		EXPECT_EQ(after.faults, before.faults);
+	}
+}
+
+TEST(Interface, MisusedStringNamesAreFaults) {
+	Engine e(quiet());
+	auto make = get<GDExtensionInterfaceStringNameNewWithUtf8Chars>(e, "string_name_new_with_utf8_chars");
+	auto copy = get<GDExtensionInterfaceVariantGetPtrConstructor>(e, "variant_get_ptr_constructor")(
+			GDEXTENSION_VARIANT_TYPE_STRING_NAME, 1);
+	auto destroy = get<GDExtensionInterfaceVariantGetPtrDestructor>(e, "variant_get_ptr_destructor")(
+			GDEXTENSION_VARIANT_TYPE_STRING_NAME);
+	struct Case {
+		const char *what;
+		void (*misuse)(
+				GDExtensionInterfaceStringNameNewWithUtf8Chars, GDExtensionPtrConstructor, GDExtensionPtrDestructor);
+	};
+	const Case cases[] = {
+		{ "two values share one reference (a byte copy), both destroyed",
+				[](auto p_make, auto, auto p_destroy) {
+					alignas(8) unsigned char a[8], alias[8];
+					p_make(a, "aliased name");
+					std::memcpy(alias, a, 8);
+					p_destroy(a);
+					p_destroy(alias);
+				} },
+		{ "one value destroyed twice",
+				[](auto p_make, auto, auto p_destroy) {
+					alignas(8) unsigned char a[8];
+					p_make(a, "twice destroyed");
+					p_destroy(a);
+					p_destroy(a);
+				} },
+		{ "an empty name destroyed twice",
+				[](auto p_make, auto, auto p_destroy) {
+					alignas(8) unsigned char a[8];
+					p_make(a, "");
+					p_destroy(a);
+					p_destroy(a);
+				} },
+		{ "a destroyed value copied",
+				[](auto p_make, auto p_copy, auto p_destroy) {
+					alignas(8) unsigned char a[8], b[8];
+					p_make(a, "copied after destroy");
+					p_destroy(a);
+					GDExtensionConstTypePtr args[1] = { a };
+					p_copy(b, args);
+				} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const uint64_t faults = Engine::string_name_counts().faults;
+		::testing::internal::CaptureStderr();
+		c.misuse(make, copy, destroy);
+		const std::string said = ::testing::internal::GetCapturedStderr();
+		EXPECT_GT(Engine::string_name_counts().faults, faults);
+		EXPECT_NE(said.find("standin: "), std::string::npos);
+	}
+}
+
 // Every builtin the add-on uses goes into a Variant and back unchanged.
 TEST(Interface, BuiltinsRoundTripThroughVariants) {
 	Engine e(quiet());

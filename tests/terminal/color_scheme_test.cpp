@@ -438,18 +438,30 @@ TEST(Palette, CursorFollowsTheAccent) {
 	EXPECT_LE(lch_of(searched).c, 0.11f + 0.005f);
 }
 
+// Schemes that differ in one byte anywhere (or in the dark flag) are different: each field,
+// each palette entry and each channel is changed alone.
 TEST(ColorSchemeEquality, ComparesEveryField) {
 	const ColorScheme a = builtin_scheme(BUILTIN_DARK_PAIR);
-	ColorScheme b = a;
-	EXPECT_EQ(a, b);
-	b.palette[200].g ^= 1;
-	EXPECT_NE(a, b);
-	b = a;
-	b.cursor.b ^= 1;
-	EXPECT_NE(a, b);
-	b = a;
-	b.dark = 0;
-	EXPECT_NE(a, b);
+	const ColorScheme copy = a;
+	EXPECT_TRUE(a == copy);
+	auto expect_differs = [&](const char *p_field, size_t p_index, auto p_change) {
+		ColorScheme b = a;
+		p_change(b);
+		EXPECT_FALSE(a == b) << p_field << " " << p_index;
+		EXPECT_TRUE(a != b) << p_field << " " << p_index;
+	};
+	expect_differs("dark", 0, [](ColorScheme &p_s) { p_s.dark ^= 1; });
+	using Channel = uint8_t Rgb8::*;
+	const Channel channels[] = { &Rgb8::r, &Rgb8::g, &Rgb8::b };
+	for (size_t c = 0; c < std::size(channels); ++c) {
+		const Channel channel = channels[c];
+		for (size_t i = 0; i < a.palette.size(); ++i) {
+			expect_differs("palette", i * 3 + c, [&](ColorScheme &p_s) { p_s.palette[i].*channel ^= 1; });
+		}
+		expect_differs("background", c, [&](ColorScheme &p_s) { p_s.background.*channel ^= 1; });
+		expect_differs("foreground", c, [&](ColorScheme &p_s) { p_s.foreground.*channel ^= 1; });
+		expect_differs("cursor", c, [&](ColorScheme &p_s) { p_s.cursor.*channel ^= 1; });
+	}
 	EXPECT_NE(a, builtin_scheme(BUILTIN_LIGHT_PAIR));
 }
 
@@ -668,6 +680,79 @@ TEST(BuildColorScheme, GreyOrMissingThemeColoursKeepTheBuiltInHues) {
 	FakeEngine coloured = plain;
 	coloured.theme["error_color"] = { 255, 0, 160 };
 	EXPECT_NE(coloured.build(true, COLOR_SCHEME_AUTO).palette[1], reference.palette[1]);
+}
+
+// The computed bytes themselves, for both built-in schemes and for an editor theme of each
+// side whose accent is coloured but lacks contrast (so the cursor is searched for). They were
+// worked out apart from this code, by a re-computation of the same steps in 32-bit floats.
+// Any drift of the arithmetic changes some of them: fused multiply-adds, computing in double,
+// a changed hue, lightness step, contrast target or cursor target.
+TEST(SchemeBytes, AnsiColoursBackgroundForegroundAndCursor) {
+	struct Case {
+		const char *what;
+		std::map<std::string, Rgb8> theme; // empty: the built-in scheme of `pair`
+		ColorPair pair;
+		uint32_t dark;
+		std::array<Rgb8, 16> ansi;
+		Rgb8 background;
+		Rgb8 foreground;
+		Rgb8 cursor;
+	};
+	const Case cases[] = {
+		{ "built-in dark", {}, BUILTIN_DARK_PAIR, 1,
+				{ { { 46, 46, 46 }, { 215, 90, 76 }, { 117, 176, 112 }, { 181, 184, 107 }, { 123, 154, 217 },
+						{ 181, 124, 178 }, { 93, 188, 187 }, { 190, 190, 190 }, { 85, 85, 85 }, { 233, 106, 90 },
+						{ 136, 196, 131 }, { 201, 204, 126 }, { 138, 169, 234 }, { 197, 140, 194 }, { 109, 204, 203 },
+						{ 232, 232, 232 } } },
+				{ 22, 24, 29 }, { 216, 218, 222 }, { 216, 218, 222 } },
+		{ "built-in light", {}, BUILTIN_LIGHT_PAIR, 0,
+				{ { { 46, 46, 46 }, { 222, 49, 37 }, { 59, 151, 54 }, { 149, 150, 9 }, { 71, 118, 224 },
+						{ 199, 76, 197 }, { 32, 154, 154 }, { 190, 190, 190 }, { 85, 85, 85 }, { 204, 23, 16 },
+						{ 41, 135, 37 }, { 133, 134, 42 }, { 57, 102, 207 }, { 178, 54, 177 }, { 47, 132, 132 },
+						{ 232, 232, 232 } } },
+				{ 250, 250, 248 }, { 32, 34, 38 }, { 32, 34, 38 } },
+		{ "dark theme, dim blue accent",
+				{ { "base_color", { 54, 61, 74 } }, { "font_color", { 223, 223, 223 } },
+						{ "accent_color", { 40, 64, 120 } }, { "error_color", { 255, 120, 107 } },
+						{ "success_color", { 115, 242, 128 } }, { "warning_color", { 255, 222, 102 } } },
+				{}, 1,
+				{ { { 46, 46, 46 }, { 250, 121, 109 }, { 143, 209, 146 }, { 235, 213, 136 }, { 153, 185, 251 },
+						{ 213, 155, 210 }, { 130, 225, 224 }, { 190, 190, 190 }, { 85, 85, 85 }, { 253, 148, 136 },
+						{ 159, 225, 162 }, { 252, 230, 152 }, { 176, 202, 255 }, { 234, 175, 230 }, { 147, 241, 240 },
+						{ 232, 232, 232 } } },
+				{ 46, 53, 66 }, { 223, 223, 223 }, { 162, 189, 247 } },
+		{ "light theme, pale orange accent",
+				{ { "base_color", { 244, 244, 240 } }, { "font_color", { 40, 40, 44 } },
+						{ "accent_color", { 250, 190, 140 } }, { "error_color", { 200, 40, 40 } },
+						{ "success_color", { 30, 150, 60 } }, { "warning_color", { 190, 140, 0 } } },
+				{}, 0,
+				{ { { 46, 46, 46 }, { 208, 29, 34 }, { 21, 141, 54 }, { 164, 125, 37 }, { 64, 110, 216 },
+						{ 187, 63, 185 }, { 2, 143, 143 }, { 190, 190, 190 }, { 85, 85, 85 }, { 175, 44, 41 },
+						{ 39, 122, 55 }, { 149, 110, 13 }, { 51, 94, 199 }, { 170, 45, 169 }, { 37, 124, 124 },
+						{ 232, 232, 232 } } },
+				{ 234, 234, 230 }, { 40, 40, 44 }, { 182, 107, 30 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ColorScheme scheme;
+		if (c.theme.empty()) {
+			scheme = build_palette(c.pair.background, c.pair.foreground, std::nullopt, BUILTIN_HUES);
+		} else {
+			FakeEngine engine;
+			engine.theme = c.theme;
+			scheme = engine.build(true, COLOR_SCHEME_AUTO);
+			// The accent is coloured and too faint to be the cursor itself.
+			ASSERT_LT(contrast_ratio(c.theme.at("accent_color"), scheme.background), 3.0f);
+			ASSERT_GT(lch_of(c.theme.at("accent_color")).c, 0.03f);
+		}
+		EXPECT_EQ(scheme.dark, c.dark);
+		for (size_t i = 0; i < c.ansi.size(); ++i) {
+			EXPECT_EQ(scheme.palette[i], c.ansi[i]) << "index " << i << ": " << describe(scheme.palette[i]);
+		}
+		EXPECT_EQ(scheme.background, c.background) << describe(scheme.background);
+		EXPECT_EQ(scheme.foreground, c.foreground) << describe(scheme.foreground);
+		EXPECT_EQ(scheme.cursor, c.cursor) << describe(scheme.cursor);
+	}
 }
 
 TEST(BuildColorScheme, VeryDarkBaseIsNotDarkenedBelowBlack) {

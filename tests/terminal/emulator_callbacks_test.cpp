@@ -104,9 +104,8 @@ TEST_F(Callbacks, AReplyQueuesBehindInputThatIsStillPending) {
 	feed("\x1b[c");
 	EXPECT_EQ(replies(), "");
 	const std::span<const uint8_t> front = writer.pending->front();
-	ASSERT_EQ(front.size(), writer.pending->size());
-	const std::string pending(front.begin(), front.end());
-	EXPECT_EQ(pending, "key\x1b[?62;1;6;22c");
+	EXPECT_EQ(writer.pending->size(), front.size());
+	EXPECT_EQ(std::string(front.begin(), front.end()), "key\x1b[?62;1;6;22c");
 }
 
 TEST_F(Callbacks, HandlersOutliveTheStateSideReferences) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,15 +44,43 @@ TEST(NewInputState, EveryEmulatorObjectIsMade) {
 	EXPECT_TRUE(input->autoscroll);
 }
 
+// The bounds come straight from the operating system's clock, not through read_press_clock,
+// so that a creation time never read, or read from another clock, falls outside them.
+ClockReading read_raw_clock() {
+	timespec now{};
+#if defined(__APPLE__)
+	clock_gettime(CLOCK_UPTIME_RAW, &now);
+#else
+	clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+#endif
+	return ClockReading{ static_cast<uint64_t>(now.tv_sec), static_cast<uint32_t>(now.tv_nsec) };
+}
+
+bool not_later(ClockReading p_a, ClockReading p_b) {
+	return std::pair(p_a.seconds, p_a.nanoseconds) <= std::pair(p_b.seconds, p_b.nanoseconds);
+}
+
+std::string text(ClockReading p_reading) {
+	return std::to_string(p_reading.seconds) + "." + std::to_string(p_reading.nanoseconds);
+}
+
+TEST(PressClock, ReadsTheRawMonotonicClock) {
+	const ClockReading before = read_raw_clock();
+	const ClockReading reading = read_press_clock();
+	const ClockReading after = read_raw_clock();
+	EXPECT_LT(reading.nanoseconds, 1'000'000'000u);
+	EXPECT_TRUE(not_later(before, reading)) << text(before) << " then " << text(reading);
+	EXPECT_TRUE(not_later(reading, after)) << text(reading) << " then " << text(after);
+}
+
 TEST(NewInputState, CreationTimeIsReadOnThePressClock) {
-	ClockReading before = read_press_clock();
+	const ClockReading before = read_raw_clock();
 	auto input = new_input_state();
-	ClockReading after = read_press_clock();
+	const ClockReading after = read_raw_clock();
 	ASSERT_TRUE(input);
 	EXPECT_LT(input->created.nanoseconds, 1'000'000'000u);
-	EXPECT_GE(nanoseconds_between(before, after), nanoseconds_between(before, input->created));
-	EXPECT_GE(nanoseconds_between(input->created, after) + nanoseconds_between(before, input->created),
-			nanoseconds_between(before, after));
+	EXPECT_TRUE(not_later(before, input->created)) << text(before) << " then " << text(input->created);
+	EXPECT_TRUE(not_later(input->created, after)) << text(input->created) << " then " << text(after);
 }
 
 TEST(NanosecondsBetween, CountsAcrossSecondsAndIsZeroBackwards) {

@@ -65,8 +65,8 @@ protected:
 		return started ? std::move(*started) : nullptr;
 	}
 
-	FrameReport frame(State &p_state, double p_delta = 0.016, godot::Vector2 p_size = { 808, 408 },
-			bool p_visible = true) {
+	FrameReport frame(
+			State &p_state, double p_delta = 0.016, godot::Vector2 p_size = { 808, 408 }, bool p_visible = true) {
 		FrameInput input;
 		input.size = p_size;
 		input.visible = p_visible;

@@ -60,9 +60,8 @@ corvane::StartRequest request_for(standin::Engine &p_engine, const std::string &
 	request.shell = p_shell;
 	request.cwd = fs::temp_directory_path().string();
 	request.login = false;
-	request.scheme = corvane::build_palette(
-			corvane::BUILTIN_DARK_PAIR.background, corvane::BUILTIN_DARK_PAIR.foreground, std::nullopt,
-			corvane::BUILTIN_HUES);
+	request.scheme = corvane::build_palette(corvane::BUILTIN_DARK_PAIR.background,
+			corvane::BUILTIN_DARK_PAIR.foreground, std::nullopt, corvane::BUILTIN_HUES);
 	return request;
 }
 

@@ -37,7 +37,8 @@ private:
 
 // A request for a control of the given size whose shell is `p_shell` (no login argument),
 // drawing under the canvas item of a Control made in the engine.
-corvane::StartRequest request_for(standin::Engine &p_engine, const std::string &p_shell, godot::Vector2 p_size = { 808, 408 });
+corvane::StartRequest request_for(
+		standin::Engine &p_engine, const std::string &p_shell, godot::Vector2 p_size = { 808, 408 });
 
 bool process_exists(int p_pid);
 

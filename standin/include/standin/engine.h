@@ -78,6 +78,15 @@ struct CanvasItemRecord {
 	int64_t clears = 0; // RenderingServer.canvas_item_clear calls
 };
 
+// The StringName values alive in the whole process, the engine's and the library's alike, and
+// the faults seen: a name destroyed more often than it was made, a destroyed value destroyed,
+// copied or read again. Names are process-wide, so tests compare counts before and after.
+struct StringNameCounts {
+	uint64_t names = 0; // distinct names held by at least one value
+	uint64_t references = 0; // values holding a name
+	uint64_t faults = 0;
+};
+
 class EngineImpl;
 
 class Engine {
@@ -153,6 +162,11 @@ public:
 	bool call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args = {}, Value *p_ret = nullptr);
 	void notification(ObjectId p_id, int p_what, bool p_reversed = false);
 	void free(ObjectId p_id); // like Object.free: PREDELETE, out of the tree, children, instance
+	// What the engine does to an object of an extension class when it reloads the library:
+	// the old instance and its bindings go, and the class's recreate_instance_func builds a
+	// new one for the same object, which the object keeps (null: the object has no instance).
+	// False when the object has no extension class with that callback.
+	bool recreate_instance(ObjectId p_id);
 
 	// Scene tree.
 	void add_to_tree(ObjectId p_node, ObjectId p_parent = 0); // 0: the root
@@ -217,6 +231,8 @@ public:
 	// The same lookup as the plain function the engine hands over; it answers for the
 	// engine that exists at the time of the call.
 	static GDExtensionInterfaceGetProcAddress interface_lookup();
+
+	static StringNameCounts string_name_counts();
 
 	EngineImpl &get_impl() { return *impl; }
 

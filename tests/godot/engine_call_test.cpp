@@ -1,0 +1,108 @@
+// What an engine call made through the binding layer asks of the engine: after the first
+// call, no singleton lookup, no name made and no heap allocation of its own, whether the
+// call is a pointer call or a Variant call of a vararg method.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "godot/builtins.h"
+#include "godot/engine_classes.h"
+#include "godot/engine_method.h"
+#include "godot/interface.h"
+#include "godot/variant.h"
+#include "in_process_binding.h"
+
+namespace corvane_test {
+namespace {
+
+const godot::InternedName FONT_COLOR("font_color");
+const godot::InternedName EDITOR_TYPE("Editor");
+const godot::InternedName SIGNAL_NAME("some_signal");
+godot::EngineMethod object_emit_signal("Object", "emit_signal", 4047867050, godot::Level::CORE);
+godot::EngineMethod rendering_server_is_render_loop_enabled(
+		"RenderingServer", "is_render_loop_enabled", 36873697, godot::Level::SERVERS);
+
+TEST(EngineCalls, RepeatedCallsAskTheEngineForNothingButTheCall) {
+	InProcessBinding binding(true);
+	GDExtensionObjectPtr base = godot::gdi().object_get_instance_from_id(binding.engine().base_control());
+	ASSERT_NE(base, nullptr);
+	const godot::Variant signal(SIGNAL_NAME.get());
+	const godot::Variant argument(int64_t(3));
+	struct Case {
+		const char *what;
+		std::function<void()> call;
+		bool pointer_call;
+	};
+	const Case cases[] = {
+		{ "Engine.is_editor_hint on its singleton", [] { godot::engine_is_editor_hint(); }, true },
+		{ "DisplayServer.is_dark_mode on its singleton", [] { godot::display_server_is_dark_mode(); }, true },
+		{ "Control.has_theme_color with interned names",
+				[&] { godot::control_has_theme_color(base, FONT_COLOR, EDITOR_TYPE); }, true },
+		{ "a singleton no one declared, by name",
+				[] {
+					godot::call_engine_bool(
+							rendering_server_is_render_loop_enabled, godot::singleton("RenderingServer"));
+				},
+				true },
+		{ "Object.emit_signal, a Variant call of a vararg method",
+				[&] {
+					object_emit_signal.call(base, { &signal, &argument });
+				},
+				false },
+	};
+	set_null_binds(true);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		c.call(); // whatever is made once is made now
+		const EngineAsks before = engine_asks();
+		const uint64_t allocations = heap_allocations();
+		for (int i = 0; i < 100; ++i) {
+			c.call();
+		}
+		const EngineAsks after = engine_asks();
+		EXPECT_EQ(heap_allocations(), allocations);
+		EXPECT_EQ(after.names_made, before.names_made);
+		EXPECT_EQ(after.singleton_lookups, before.singleton_lookups);
+		EXPECT_EQ(after.pointer_calls - before.pointer_calls, c.pointer_call ? 100u : 0u);
+		EXPECT_EQ(after.variant_calls - before.variant_calls, c.pointer_call ? 0u : 100u);
+	}
+	set_null_binds(false);
+}
+
+TEST(EngineCalls, SingletonsComeWithTheirLevel) {
+	for (const bool editor : { false, true }) {
+		SCOPED_TRACE(editor ? "editor" : "running project");
+		InProcessBinding binding(editor);
+		const EngineAsks before = engine_asks();
+		// Looked up when their levels came: using them asks nothing more.
+		EXPECT_NE(godot::singleton("Engine"), nullptr);
+		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
+		EXPECT_EQ(godot::editor_interface() != nullptr, editor);
+		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
+		EXPECT_EQ(engine_asks().singleton_lookups, before.singleton_lookups);
+	}
+}
+
+TEST(EngineCalls, ShutdownReleasesEveryNameAndSingleton) {
+	const standin::StringNameCounts before = standin::Engine::string_name_counts();
+	{
+		InProcessBinding binding(true);
+		GDExtensionObjectPtr base = godot::gdi().object_get_instance_from_id(binding.engine().base_control());
+		godot::control_has_theme_color(base, FONT_COLOR, EDITOR_TYPE);
+		godot::singleton("TextServerManager");
+		EXPECT_GT(standin::Engine::string_name_counts().references, before.references);
+		godot::shutdown_binding();
+		const standin::StringNameCounts after = standin::Engine::string_name_counts();
+		EXPECT_EQ(after.references, before.references);
+		EXPECT_EQ(after.faults, before.faults);
+	}
+	// Set up again, the binding finds its singletons and names again.
+	InProcessBinding again(true);
+	EXPECT_NE(godot::singleton("TextServerManager"), nullptr);
+	GDExtensionObjectPtr base = godot::gdi().object_get_instance_from_id(again.engine().base_control());
+	again.engine().set_theme_color("Editor", "font_color", { 1, 1, 1, 1 });
+	EXPECT_TRUE(godot::control_has_theme_color(base, FONT_COLOR, EDITOR_TYPE));
+}
+
+} // namespace
+} // namespace corvane_test
