@@ -29,7 +29,7 @@ EngineMethod display_server_clipboard_set_primary_method(
 		"DisplayServer", "clipboard_set_primary", 83702148, Level::SERVERS);
 EngineMethod display_server_has_feature_method("DisplayServer", "has_feature", 334065950, Level::SERVERS);
 EngineMethod control_accept_event_method("Control", "accept_event", 3218959716, Level::SCENE);
-EngineMethod shortcut_matches_event_method("Shortcut", "matches_event", 3738334489, Level::SCENE);
+EngineMethod shortcut_matches_event_method("Shortcut", "matches_event", 3738334489, Level::CORE);
 EngineMethod editor_settings_get_shortcut_method("EditorSettings", "get_shortcut", 1149070301, Level::EDITOR);
 
 bool is_instance_of(GDExtensionObjectPtr p_object, const char *p_class) {

@@ -317,6 +317,7 @@ void EngineImpl::register_engine_methods() {
 	});
 
 	register_input_methods(*this);
+	register_input_event_methods(*this);
 }
 
 } // namespace standin
