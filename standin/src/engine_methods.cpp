@@ -303,6 +303,7 @@ void EngineImpl::register_engine_methods() {
 
 	register_input_methods(*this);
 	register_sync_engine_methods(*this);
+	register_input_event_methods(*this);
 }
 
 } // namespace standin

@@ -59,6 +59,9 @@ struct Object {
 	bool clip_contents = false;
 	// Font: its data and face (font_methods.cpp)
 	std::shared_ptr<FontObject> font;
+	// Plain fields of the engine classes modelled by value (input events, shortcuts, the
+	// clipboard, the viewport's handled flag: input_event_methods.cpp), by name.
+	std::map<std::string, Value> data;
 
 	std::string class_name() const { return ext ? ext->name : engine_class; }
 };
