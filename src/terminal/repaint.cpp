@@ -403,7 +403,8 @@ VtStatus Painter::paint_cursor(CellPlace p_place) {
 		}
 		shape = *known;
 	}
-	for (const godot::Rect2 &rect : cursor_rects(shape, box).view()) {
+	const CursorRects rects = cursor_rects(shape, box);
+	for (const godot::Rect2 &rect : rects.view()) {
 		fill(state.text_item, rect, color);
 	}
 	if (shape == CursorShape::BLOCK && cursor_text) {
