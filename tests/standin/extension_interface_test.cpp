@@ -116,7 +116,7 @@ TEST(ExtensionInterface, BindingsOnEngineObjectsAreReleasedBeforeDeinitialisatio
 	binding_log.engine = nullptr;
 	EXPECT_EQ(binding_log.freed, 1);
 	ASSERT_FALSE(e.trace().empty());
-	EXPECT_EQ(e.trace().front(), "deinitialize 2");
+	EXPECT_EQ(e.trace().front(), "deinitialize 3"); // the editor build's Editor level comes first
 	EXPECT_EQ(binding_log.trace_at_free, 0u); // before the first level was de-initialised
 }
 
@@ -182,7 +182,7 @@ TEST(Describe, ListsClassesPropertiesWithDefaultsMethodsAndSignals) {
 		EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n--- in ---\n" << text;
 	}
 	// The probe instance made to read the defaults is gone again.
-	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).size(), 1u); // just the editor's base control
+	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).size(), 1u); // just the editor's root node
 }
 
 } // namespace
