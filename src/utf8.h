@@ -1,5 +1,5 @@
-// Whether bytes are well-formed UTF-8: no stray continuation bytes, no truncated sequences,
-// no overlong forms, no UTF-16 surrogates, nothing above U+10FFFF. Pure; no thread rule.
+// Whether bytes are valid UTF-8: shared by the modules that take text from outside (the
+// environment, file paths, terminal titles). Pure; no thread rule.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@ namespace corvane {
 
 namespace utf8_detail {
 
-// Length of the UTF-8 sequence that starts with p_lead, or 0 when p_lead cannot start one.
+// Length of the sequence that starts with p_lead, or 0 when p_lead cannot start one.
 inline std::size_t sequence_length(std::uint8_t p_lead) {
 	if (p_lead < 0x80) {
 		return 1;
@@ -25,10 +25,6 @@ inline std::size_t sequence_length(std::uint8_t p_lead) {
 		return 4;
 	}
 	return 0;
-}
-
-inline bool is_continuation(std::uint8_t p_byte) {
-	return (p_byte & 0xC0) == 0x80;
 }
 
 // Rejects overlong forms, surrogates and code points above U+10FFFF, which the lead byte
@@ -50,6 +46,7 @@ inline bool second_byte_in_range(std::uint8_t p_lead, std::uint8_t p_second) {
 
 } // namespace utf8_detail
 
+// No overlong forms, surrogates or values beyond U+10FFFF; an empty text is valid.
 inline bool is_valid_utf8(std::string_view p_text) {
 	std::size_t i = 0;
 	while (i < p_text.size()) {
@@ -59,7 +56,7 @@ inline bool is_valid_utf8(std::string_view p_text) {
 			return false;
 		}
 		for (std::size_t k = 1; k < length; k++) {
-			if (!utf8_detail::is_continuation(static_cast<std::uint8_t>(p_text[i + k]))) {
+			if ((static_cast<std::uint8_t>(p_text[i + k]) & 0xC0) != 0x80) {
 				return false;
 			}
 		}

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pty/unix/pty_env.h"
+#include "utf8.h"
 #include "terminal/emulator_ops.h"
 #include "terminal/state.h"
 #include "vt/vt_handle.h"

@@ -48,8 +48,7 @@ struct State {
 	RowIteratorHandle row_iterator;
 	RowCellsHandle row_cells;
 	std::shared_ptr<FontSet> font_set;
-	// Shaped text runs; shaped at `pixel_size`, so a font-size change replaces them.
-	RunCaches run_caches;
+	RunCaches run_caches; // shaped text runs of the last repaint
 	std::shared_ptr<SharedSize> shared_size;
 	std::shared_ptr<bool> bell_flag;
 	std::shared_ptr<uint32_t> scheme_cell; // 1 dark, 0 light
