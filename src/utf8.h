@@ -1,5 +1,6 @@
-// Whether bytes are valid UTF-8: shared by the modules that take text from outside (the
-// environment, file paths, terminal titles). Pure; no thread rule.
+// Whether bytes from outside (environment variables, titles, paths) are well-formed UTF-8
+// text: no overlong forms, surrogates or code points above U+10FFFF. Pure function, no
+// thread rule; shared by every module that takes text from the operating system.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,10 @@ inline std::size_t sequence_length(std::uint8_t p_lead) {
 	return 0;
 }
 
+inline bool is_continuation(std::uint8_t p_byte) {
+	return (p_byte & 0xC0) == 0x80;
+}
+
 // Rejects overlong forms, surrogates and code points above U+10FFFF, which the lead byte
 // alone does not rule out.
 inline bool second_byte_in_range(std::uint8_t p_lead, std::uint8_t p_second) {
@@ -46,7 +51,6 @@ inline bool second_byte_in_range(std::uint8_t p_lead, std::uint8_t p_second) {
 
 } // namespace utf8_detail
 
-// No overlong forms, surrogates or values beyond U+10FFFF; an empty text is valid.
 inline bool is_valid_utf8(std::string_view p_text) {
 	std::size_t i = 0;
 	while (i < p_text.size()) {
@@ -56,7 +60,7 @@ inline bool is_valid_utf8(std::string_view p_text) {
 			return false;
 		}
 		for (std::size_t k = 1; k < length; k++) {
-			if ((static_cast<std::uint8_t>(p_text[i + k]) & 0xC0) != 0x80) {
+			if (!utf8_detail::is_continuation(static_cast<std::uint8_t>(p_text[i + k]))) {
 				return false;
 			}
 		}

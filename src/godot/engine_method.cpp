@@ -20,15 +20,49 @@ constexpr size_t INLINE_VARIANT_ARGUMENTS = 16;
 
 } // namespace
 
-EngineMethod::EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level) :
-	class_name(p_class_name), method(p_method), hash(p_hash), level(p_level), next(g_methods) {
+namespace {
+
+EngineMethod engine_is_editor_hint_method("Engine", "is_editor_hint", 36873697, Level::CORE);
+
+// An editor build runs the Editor level for a running project too, where the editor's
+// singletons do not exist and asking for one is an engine error: they are looked up only
+// when the engine runs the editor.
+bool editor_singletons_exist() {
+	return call_engine_bool(engine_is_editor_hint_method, singleton("Engine"));
+}
+
+} // namespace
+
+EngineMethod::EngineMethod(
+		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Lookup p_lookup) :
+	class_name(p_class_name),
+	method(p_method), hash(p_hash), level(p_level), lookup(p_lookup), next(g_methods) {
 	g_methods = this;
+}
+
+void EngineMethod::look_up() const {
+	const StringName class_sn(class_name);
+	const StringName method_sn(method);
+	bind = gdi().classdb_get_method_bind(class_sn.ptr(), method_sn.ptr(), hash);
+	looked_up = true;
+	reported = false;
+	if (!bind) {
+		CORVANE_LOG_ERROR(std::string("engine method ") + class_name + "::" + method + " with hash " +
+				std::to_string(hash) + " was not found");
+		reported = true;
+	}
 }
 
 bool EngineMethod::usable() const {
 	check_main_thread(method);
 	if (bind) {
 		return true;
+	}
+	if (level_came && !looked_up) {
+		look_up();
+		if (bind) {
+			return true;
+		}
 	}
 	if (!reported) {
 		reported = true;
@@ -94,9 +128,10 @@ void resolve_engine_methods(Level p_level) {
 	// Singletons are looked up on their first use, not now: the engine makes some later than
 	// the level of their class (DisplayServer after the Servers level) and refuses others
 	// with an error line (EditorInterface in a running project, whose level an editor build
-	// initialises too).
+	// initialises too); the editor's singletons exist only when the engine runs the editor.
+	const bool level_has_singletons = p_level != Level::EDITOR || editor_singletons_exist();
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
-		if (s->level == p_level && !s->on_first_use) {
+		if (s->level == p_level && !s->on_first_use && level_has_singletons) {
 			s->level_came = true;
 		}
 	}
@@ -104,14 +139,9 @@ void resolve_engine_methods(Level p_level) {
 		if (m->level != p_level) {
 			continue;
 		}
-		const StringName class_name(m->class_name);
-		const StringName method(m->method);
-		m->bind = gdi().classdb_get_method_bind(class_name.ptr(), method.ptr(), m->hash);
-		m->reported = false;
-		if (!m->bind) {
-			CORVANE_LOG_ERROR(std::string("engine method ") + m->class_name + "::" + m->method + " with hash " +
-					std::to_string(m->hash) + " was not found");
-			m->reported = true;
+		m->level_came = true;
+		if (m->lookup == Lookup::AT_LEVEL) {
+			m->look_up();
 		}
 	}
 }
@@ -120,6 +150,8 @@ void release_engine_methods() {
 	for (EngineMethod *m = g_methods; m; m = m->next) {
 		m->bind = nullptr;
 		m->reported = false;
+		m->level_came = false;
+		m->looked_up = false;
 	}
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
 		s->object = nullptr;
