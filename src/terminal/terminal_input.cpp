@@ -3,6 +3,7 @@
 #include "godot/engine_classes.h"
 #include "godot/input_events.h"
 #include "godot/object_calls.h"
+#include "godot/scene_classes.h"
 #include "terminal/font_size.h"
 #include "terminal/input_host.h"
 #include "terminal/key_road.h"
