@@ -35,6 +35,8 @@ constexpr TypeNeeds NEEDS[] = {
 	{ GDEXTENSION_VARIANT_TYPE_DICTIONARY, "Dictionary", 2 },
 	{ GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY, "PackedStringArray", 2 },
 	{ GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, "PackedByteArray", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_PACKED_VECTOR2_ARRAY, "PackedVector2Array", 2 },
+	{ GDEXTENSION_VARIANT_TYPE_PACKED_COLOR_ARRAY, "PackedColorArray", 2 },
 };
 
 void append_missing(std::string *r_missing, const std::string &p_what) {

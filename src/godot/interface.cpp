@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "godot/builtin_method.h"
 #include "godot/builtins.h"
 #include "godot/engine_method.h"
 #include "godot/variant.h"
@@ -113,7 +114,8 @@ bool initialize_binding(GDExtensionInterfaceGetProcAddress get_proc_address, GDE
 
 	g_interface = table;
 	std::string missing_builtins;
-	if (!load_builtin_functions(&missing_builtins) || !load_variant_functions(&missing_builtins)) {
+	if (!load_builtin_functions(&missing_builtins) || !load_variant_functions(&missing_builtins) ||
+			!load_builtin_methods(&missing_builtins)) {
 		g_interface = Interface{};
 		return fail(print_error, "the engine lacks builtin type functions: " + missing_builtins);
 	}

@@ -31,6 +31,19 @@ namespace godot {
 	X(string_to_utf8_chars, "string_to_utf8_chars", GDExtensionInterfaceStringToUtf8Chars)                             \
 	X(string_name_new_with_utf8_chars_and_len, "string_name_new_with_utf8_chars_and_len",                              \
 			GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen)                                                      \
+	X(variant_get_ptr_builtin_method, "variant_get_ptr_builtin_method",                                                \
+			GDExtensionInterfaceVariantGetPtrBuiltinMethod)                                                            \
+	X(array_operator_index_const, "array_operator_index_const", GDExtensionInterfaceArrayOperatorIndexConst)           \
+	X(dictionary_operator_index_const, "dictionary_operator_index_const",                                              \
+			GDExtensionInterfaceDictionaryOperatorIndexConst)                                                          \
+	X(packed_byte_array_operator_index, "packed_byte_array_operator_index",                                            \
+			GDExtensionInterfacePackedByteArrayOperatorIndex)                                                          \
+	X(packed_string_array_operator_index_const, "packed_string_array_operator_index_const",                            \
+			GDExtensionInterfacePackedStringArrayOperatorIndexConst)                                                   \
+	X(packed_vector2_array_operator_index, "packed_vector2_array_operator_index",                                      \
+			GDExtensionInterfacePackedVector2ArrayOperatorIndex)                                                       \
+	X(packed_color_array_operator_index, "packed_color_array_operator_index",                                          \
+			GDExtensionInterfacePackedColorArrayOperatorIndex)                                                         \
 	X(object_method_bind_call, "object_method_bind_call", GDExtensionInterfaceObjectMethodBindCall)                    \
 	X(object_method_bind_ptrcall, "object_method_bind_ptrcall", GDExtensionInterfaceObjectMethodBindPtrcall)           \
 	X(object_destroy, "object_destroy", GDExtensionInterfaceObjectDestroy)                                             \

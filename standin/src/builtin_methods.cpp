@@ -147,6 +147,23 @@ const Entry K_ENTRIES[] = {
 				put_int(p_r, n >= 0 ? 0 : 31);
 			} },
 
+	{ VT::PACKED_VECTOR2_ARRAY, "resize",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				int64_t n = get_int(p_a[0]);
+				if (n >= 0) {
+					packed_vec<Vector2>(p_b).resize(size_t(n));
+				}
+				put_int(p_r, n >= 0 ? 0 : 31);
+			} },
+	{ VT::PACKED_COLOR_ARRAY, "resize",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				int64_t n = get_int(p_a[0]);
+				if (n >= 0) {
+					packed_vec<Color>(p_b).resize(size_t(n));
+				}
+				put_int(p_r, n >= 0 ? 0 : 31);
+			} },
+
 	{ VT::CALLABLE, "is_valid",
 			[](void *p_b, const void *const *, void *p_r, int) {
 				const Callable c{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) };

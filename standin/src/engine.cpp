@@ -7,6 +7,7 @@
 
 #include "callable.h"
 #include "engine_impl.h"
+#include "gui_methods.h"
 #include "notifications.h"
 #include "registry.h"
 #include "text.h"
@@ -358,6 +359,16 @@ bool Engine::is_class(ObjectId p_id, std::string_view p_cls) const {
 	Object *o = impl->get(p_id);
 	return o && impl->inherits(o->class_name(), p_cls);
 }
+std::vector<ObjectId> Engine::live_objects(std::string_view p_cls) const {
+	std::vector<ObjectId> ids;
+	for (const auto &[id, o] : impl->objects) {
+		if (!o->freeing && impl->inherits(o->class_name(), p_cls)) {
+			ids.push_back(id);
+		}
+	}
+	std::sort(ids.begin(), ids.end());
+	return ids;
+}
 
 Value Engine::call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args, CallError *p_err) {
 	return call(p_id, p_method, std::move(p_args), p_err, Value());
@@ -493,6 +504,26 @@ void Engine::flush_messages() {
 	impl->flush_messages();
 }
 
+std::vector<QueuedCall> Engine::queued_calls() const {
+	std::vector<QueuedCall> calls;
+	for (const rt::Message &message : impl->messages) {
+		QueuedCall call;
+		call.args = message.args;
+		const CallableData *d = message.callable.data.get();
+		// Bound arguments follow the call's own, innermost binding last.
+		while (d && d->kind == CallableData::Kind::BOUND) {
+			call.args.insert(call.args.end(), d->binds.begin(), d->binds.end());
+			d = d->inner.get();
+		}
+		if (d && d->kind == CallableData::Kind::METHOD) {
+			call.object = d->object;
+			call.method = d->method;
+		}
+		calls.push_back(std::move(call));
+	}
+	return calls;
+}
+
 int Engine::connect(ObjectId p_id, std::string_view p_signal, const Callable &p_c, uint32_t p_flags) {
 	Object *o = impl->get(p_id);
 	return o ? impl->connect(o, std::string(p_signal), p_c, p_flags) : 31;
@@ -571,9 +602,44 @@ void Engine::set_theme_color(const std::string &p_theme_type, const std::string 
 void Engine::erase_theme_color(const std::string &p_theme_type, const std::string &p_name) {
 	impl->theme_colors.erase({ p_theme_type, p_name });
 }
+ObjectId Engine::set_theme_icon(const std::string &p_theme_type, const std::string &p_name) {
+	erase_theme_icon(p_theme_type, p_name);
+	Object *icon = impl->construct("ImageTexture");
+	if (!icon) {
+		return 0;
+	}
+	icon->refcount = 1; // the theme's reference
+	impl->theme_icons[{ p_theme_type, p_name }] = icon->id;
+	return icon->id;
+}
+void Engine::erase_theme_icon(const std::string &p_theme_type, const std::string &p_name) {
+	auto it = impl->theme_icons.find({ p_theme_type, p_name });
+	if (it == impl->theme_icons.end()) {
+		return;
+	}
+	Object *icon = impl->get(it->second);
+	impl->theme_icons.erase(it);
+	if (icon && --icon->refcount <= 0) {
+		impl->destroy(icon);
+	}
+}
+bool Engine::drag_tab(ObjectId p_tab_bar, int64_t p_from, int64_t p_to) {
+	Object *bar = impl->get(p_tab_bar);
+	return bar && impl->inherits(bar->class_name(), "TabBar") && standin::drag_tab(*impl, bar, p_from, p_to);
+}
 void Engine::set_dark_mode(bool p_supported, bool p_dark) {
 	impl->dark_mode_supported = p_supported;
 	impl->dark_mode = p_dark;
+}
+void Engine::set_mouse_position(Vector2 p_position) {
+	impl->mouse_position = p_position;
+}
+void Engine::set_key_pressed(int64_t p_keycode, bool p_pressed) {
+	if (p_pressed) {
+		impl->pressed_keys.insert(p_keycode);
+	} else {
+		impl->pressed_keys.erase(p_keycode);
+	}
 }
 ObjectId Engine::editor_settings() const {
 	return impl->editor_settings_obj ? impl->editor_settings_obj->id : 0;
@@ -588,6 +654,19 @@ const std::map<uint64_t, CanvasItemRecord> &Engine::canvas_items() const {
 Rid Engine::canvas_item_of(ObjectId p_node) const {
 	Object *o = impl->get(p_node);
 	return Rid{ o ? o->canvas_item : 0 };
+}
+
+const FontRecord &Engine::font_record() const {
+	return font_record_of(*impl);
+}
+void Engine::clear_font_record() {
+	standin::clear_font_record(*impl);
+}
+void Engine::set_system_font_lookup(SystemFontLookup p_lookup) {
+	standin::set_system_font_lookup(*impl, std::move(p_lookup));
+}
+void Engine::set_text_server_available(bool p_available) {
+	standin::set_text_server_available(*impl, p_available);
 }
 
 } // namespace standin

@@ -24,6 +24,7 @@
 namespace standin {
 
 class EngineImpl;
+struct FontWorld;
 
 namespace rt {
 
@@ -148,6 +149,7 @@ public:
 	bool is_connected(rt::Object *p_o, const std::string &p_signal, const Callable &p_c) const;
 	int emit(rt::Object *p_o, const std::string &p_signal, std::vector<Value> p_args);
 	std::deque<rt::Message> messages;
+	bool flushing_messages = false;
 	void push_message(Callable p_c, std::vector<Value> p_args);
 	void flush_messages();
 
@@ -178,11 +180,20 @@ public:
 	std::map<std::string, Value> editor_settings;
 	bool settings_changed_pending = false;
 	std::map<std::pair<std::string, std::string>, Color> theme_colors;
+	// (theme type, name) to the icon the theme keeps a reference to (gui_methods.cpp)
+	std::map<std::pair<std::string, std::string>, ObjectId> theme_icons;
 	bool dark_mode_supported = false, dark_mode = false;
+
+	// --- pointer and keys (input_methods.cpp) -----------------------------------------
+	Vector2 mouse_position;
+	std::set<int64_t> pressed_keys;
 
 	// --- engine classes (engine_methods.cpp) ------------------------------------------
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;
 	void register_engine_methods();
+
+	// --- fonts and text (font_methods.cpp) ---------------------------------------------
+	std::shared_ptr<FontWorld> fonts;
 
 private:
 	char token = 0;
@@ -193,6 +204,14 @@ EngineImpl *current_engine();
 void set_current_engine(EngineImpl *p_e);
 
 GDExtensionInterfaceFunctionPtr get_proc_address(const char *p_name);
+
+// Engine classes kept in files of their own, registered by register_engine_methods.
+void register_font_methods(EngineImpl &p_engine); // font_methods.cpp
+void register_canvas_methods(EngineImpl &p_engine); // canvas_methods.cpp
+const FontRecord &font_record_of(const EngineImpl &p_engine);
+void clear_font_record(EngineImpl &p_engine);
+void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup);
+void set_text_server_available(EngineImpl &p_engine, bool p_available);
 // A builtin method for pointer calls by type, name and the data's hash; nullptr otherwise.
 GDExtensionPtrBuiltInMethod builtin_method(VariantType p_type, const std::string &p_name, int64_t p_hash);
 

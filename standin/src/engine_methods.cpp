@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "engine_impl.h"
+#include "gui_methods.h"
+#include "input_methods.h"
 #include "notifications.h"
 #include "registry.h"
 
@@ -224,10 +226,10 @@ void EngineImpl::register_engine_methods() {
 		bool v = p_c.args[0].as_bool();
 		if (v != p_c.self->visible) {
 			p_c.self->visible = v;
-			p_c.engine.notify(p_c.self, NOTIFICATION_VISIBILITY_CHANGED);
 			if (v) {
 				p_c.self->redraw_queued = p_c.self->in_tree;
 			}
+			visibility_changed(p_c.engine, p_c.self);
 		}
 		return Value();
 	});
@@ -301,6 +303,8 @@ void EngineImpl::register_engine_methods() {
 		it->second.parent = p_c.args[1].as<Rid>();
 		return Value();
 	});
+	register_font_methods(*this);
+	register_canvas_methods(*this);
 	def("RenderingServer", "free_rid", [](EngineCall &p_c) {
 		auto it = p_c.engine.canvas_items.find(p_c.args[0].as<Rid>().id);
 		if (it == p_c.engine.canvas_items.end() || it->second.freed) {
@@ -312,6 +316,9 @@ void EngineImpl::register_engine_methods() {
 		it->second.freed = true;
 		return Value();
 	});
+
+	register_input_methods(*this);
+	register_gui_methods(*this);
 }
 
 } // namespace standin

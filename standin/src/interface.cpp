@@ -179,7 +179,8 @@ GDExtensionBool variant_booleanize(GDExtensionConstVariantPtr p_p) {
 }
 GDObjectInstanceID variant_get_object_instance_id(GDExtensionConstVariantPtr p_p) {
 	const VariantSlot *s = static_cast<const VariantSlot *>(p_p);
-	return s->vtype() == VT::OBJECT && live_object_by_id(slot_object_id(s)) ? slot_object_id(s) : 0;
+	// The id of a freed object too: the caller tells freed from live with object_get_instance_from_id.
+	return s->vtype() == VT::OBJECT ? slot_object_id(s) : 0;
 }
 void variant_get_type_name(GDExtensionVariantType p_t, GDExtensionUninitializedStringPtr p_r) {
 	string_init(p_r, utf8_to_utf32(variant_type_name(vt(p_t))));

@@ -3,12 +3,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gdextension_interface.h"
 #include "standin/extension_class.h"
 #include "standin/value.h"
+
+namespace standin {
+struct FontObject; // font_methods.cpp
+struct GuiState; // gui_methods.cpp
+} // namespace standin
 
 namespace standin::rt {
 
@@ -52,6 +58,10 @@ struct Object {
 	Vector2 position;
 	int64_t focus_mode = 0;
 	bool clip_contents = false;
+	// Font: its data and face (font_methods.cpp)
+	std::shared_ptr<FontObject> font;
+	// Controls: their settings and a TabBar's tabs (gui_methods.cpp)
+	std::shared_ptr<GuiState> gui;
 
 	std::string class_name() const { return ext ? ext->name : engine_class; }
 };

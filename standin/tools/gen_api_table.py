@@ -15,9 +15,9 @@ import sys
 
 CLASSES = """
 Object RefCounted Resource Node CanvasItem Control Container BoxContainer VBoxContainer
-HBoxContainer MarginContainer PanelContainer Panel Viewport Window SubViewport SceneTree MainLoop
+HBoxContainer MarginContainer PanelContainer CenterContainer Panel Viewport Window SubViewport SceneTree MainLoop
 Engine OS Time ProjectSettings ClassDB DisplayServer RenderingServer Input
-TextServer TextServerManager Font FontFile SystemFont Theme ThemeDB Texture2D
+TextServer TextServerManager Font FontFile SystemFont Theme ThemeDB Texture2D ImageTexture
 InputEvent InputEventWithModifiers InputEventFromWindow InputEventKey InputEventMouse
 InputEventMouseButton InputEventMouseMotion InputEventPanGesture InputEventGesture
 InputEventMagnifyGesture InputEventShortcut Shortcut
@@ -111,7 +111,8 @@ def main(src, out):
     lines.append("static const ApiBuiltinMethod kApiBuiltinMethods[] = {")
     for b in api["builtin_classes"]:
         if b["name"] not in ("String", "StringName", "Array", "Dictionary", "Callable", "Signal",
-                             "PackedStringArray", "PackedByteArray", "NodePath"):
+                             "PackedStringArray", "PackedByteArray", "PackedVector2Array", "PackedColorArray",
+                             "NodePath"):
             continue
         for m in b.get("methods", []):
             flags = (1 if m.get("is_const") else 0) | (2 if m.get("is_vararg") else 0) | (4 if m.get("is_static") else 0)

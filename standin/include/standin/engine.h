@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/extension_class.h"
+#include "standin/fonts.h"
 #include "standin/value.h"
 
 namespace standin {
@@ -47,15 +48,33 @@ struct SignalEmission {
 	std::string signal;
 	std::vector<Value> args;
 	uint64_t frame = 0;
+	bool from_message_queue = false; // emitted by a deferred call or connection at the frame's end
+};
+
+// A call waiting in the message queue (a deferred call or a deferred signal connection):
+// the object and method it will reach, with its arguments (bound ones included).
+struct QueuedCall {
+	ObjectId object = 0; // 0 for a custom callable
+	std::string method;
+	std::vector<Value> args;
 };
 
 struct DrawCommand {
-	std::string kind; // "rect", ...
+	std::string kind; // "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font)
 	Rect2 rect;
 	Color color;
 	bool filled = true;
 	double width = -1.0;
 	bool antialiased = false;
+	std::vector<Vector2> points; // polygon, polyline
+	std::vector<Color> colors; // polygon, polyline: one per point, or one for all
+	Vector2 position; // glyph, char, string: on the baseline
+	int64_t font_size = 0; // glyph, char, string
+	int64_t glyph_index = 0; // glyph
+	Rid font; // glyph: the font's text-server RID
+	uint32_t code_point = 0; // char
+	ObjectId font_object = 0; // char, string: the Font drawn with
+	std::string text; // string
 };
 
 struct CanvasItemRecord {
@@ -64,6 +83,7 @@ struct CanvasItemRecord {
 	ObjectId owner = 0; // the CanvasItem node whose own item this is; 0 for server-made items
 	bool freed = false;
 	std::vector<DrawCommand> commands;
+	int64_t clears = 0; // RenderingServer.canvas_item_clear calls
 };
 
 // The StringName values alive in the whole process, the engine's and the library's alike, and
@@ -131,6 +151,8 @@ public:
 	bool is_alive(ObjectId p_id) const;
 	std::string class_of(ObjectId p_id) const;
 	bool is_class(ObjectId p_id, std::string_view p_cls) const;
+	// The live objects of a class or of classes derived from it, by ascending id.
+	std::vector<ObjectId> live_objects(std::string_view p_cls) const;
 	// A method by name: an extension method through its Variant-call entry point, or an
 	// engine method of the stand-in. err receives the call error (error 1 for an unknown method).
 	Value call(ObjectId p_id, std::string_view p_method, std::vector<Value> p_args = {}, CallError *p_err = nullptr);
@@ -166,6 +188,7 @@ public:
 	void step_frame(double p_delta);
 	uint64_t frame_count() const;
 	void flush_messages();
+	std::vector<QueuedCall> queued_calls() const;
 
 	// Signals.
 	int connect(ObjectId p_id, std::string_view p_signal, const Callable &p_c, uint32_t p_flags = 0);
@@ -190,12 +213,32 @@ public:
 	void set_theme_color(const std::string &p_theme_type, const std::string &p_name, Color p_c);
 	void erase_theme_color(const std::string &p_theme_type, const std::string &p_name);
 	void set_dark_mode(bool p_supported, bool p_dark);
+	// Gives the theme an icon (a new ImageTexture the theme keeps a reference to) and
+	// returns it; every control answers get_theme_icon from this table.
+	ObjectId set_theme_icon(const std::string &p_theme_type, const std::string &p_name);
+	void erase_theme_icon(const std::string &p_theme_type, const std::string &p_name);
+	// The user drags tab p_from of a TabBar to p_to (see gui_methods.h); false when the bar
+	// does not let the tab be dragged there.
+	bool drag_tab(ObjectId p_tab_bar, int64_t p_from, int64_t p_to);
+	// Pointer and keys as Input and every CanvasItem report them (no transforms: the pointer
+	// position is every canvas item's local position).
+	void set_mouse_position(Vector2 p_position);
+	void set_key_pressed(int64_t p_keycode, bool p_pressed);
 	ObjectId editor_settings() const; // 0 outside the editor
 	ObjectId base_control() const; // 0 outside the editor
 
 	// RenderingServer record.
 	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;
 	Rid canvas_item_of(ObjectId p_canvas_item_node) const;
+
+	// Fonts and text (standin/fonts.h).
+	const FontRecord &font_record() const;
+	void clear_font_record();
+	// Puts a test's answer in place of fontconfig's for OS.get_system_font_path_for_text;
+	// an empty function gives the search back to fontconfig.
+	void set_system_font_lookup(SystemFontLookup p_lookup);
+	// false: TextServerManager.get_primary_interface answers null, as with no text server.
+	void set_text_server_available(bool p_available);
 
 	// The interface lookup the engine hands to the entry function, and the library
 	// handle it passes; tests use them to act as an extension would.

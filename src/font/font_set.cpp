@@ -1,0 +1,260 @@
+#include "font/font_set.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+
+#include "godot/containers.h"
+#include "godot/font_classes.h"
+
+namespace corvane {
+
+namespace {
+
+// The thread's last set; it owns nothing, so the set goes with the last terminal holding it.
+thread_local std::weak_ptr<FontSet> t_font_set_slot;
+
+constexpr size_t STYLE_FONT_COUNT = 4;
+constexpr size_t MEMORY_FONT_COUNT = 7;
+
+// Candidates of the fallback search before the system fonts: monochrome emoji first in a
+// narrow cell, colour emoji first in a wide one (colour bitmaps fill two cells).
+constexpr int16_t NARROW_CANDIDATES[] = { FONT_NOTO_EMOJI, FONT_JULIA_MONO, FONT_NOTO_COLOR_EMOJI };
+constexpr int16_t WIDE_CANDIDATES[] = { FONT_NOTO_COLOR_EMOJI, FONT_NOTO_EMOJI, FONT_JULIA_MONO };
+
+// What the operating system is asked for: a regular monospace face.
+constexpr std::string_view SYSTEM_QUERY_FONT = "monospace";
+constexpr int64_t ENGINE_OK = 0;
+
+uint64_t glyph_key(uint32_t p_code_point, uint8_t p_style_slot) {
+	return (static_cast<uint64_t>(p_code_point) << 8) | p_style_slot;
+}
+
+uint64_t fallback_key(uint32_t p_code_point, bool p_wide) {
+	return (static_cast<uint64_t>(p_code_point) << 1) | (p_wide ? 1u : 0u);
+}
+
+bool is_scalar_value(uint32_t p_code_point) {
+	return p_code_point <= 0x10FFFF && (p_code_point < 0xD800 || p_code_point > 0xDFFF);
+}
+
+// UTF-8 of a Unicode scalar value.
+std::string utf8_of(uint32_t p_code_point) {
+	std::string out;
+	if (p_code_point < 0x80) {
+		out.push_back(static_cast<char>(p_code_point));
+	} else if (p_code_point < 0x800) {
+		out.push_back(static_cast<char>(0xC0 | (p_code_point >> 6)));
+		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
+	} else if (p_code_point < 0x10000) {
+		out.push_back(static_cast<char>(0xE0 | (p_code_point >> 12)));
+		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
+		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
+	} else {
+		out.push_back(static_cast<char>(0xF0 | (p_code_point >> 18)));
+		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 12) & 0x3F)));
+		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
+		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
+	}
+	return out;
+}
+
+// Whether the cell the iterator stands on holds a wide character; a failed read is narrow.
+bool cell_is_wide(GhosttyRenderStateRowCells p_cells) {
+	GhosttyCell raw = 0;
+	if (ghostty_render_state_row_cells_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &raw) != GHOSTTY_SUCCESS) {
+		return false;
+	}
+	GhosttyCellWide wide = GHOSTTY_CELL_WIDE_NARROW;
+	if (ghostty_cell_get(raw, GHOSTTY_CELL_DATA_WIDE, &wide) != GHOSTTY_SUCCESS) {
+		return false;
+	}
+	return wide == GHOSTTY_CELL_WIDE_WIDE;
+}
+
+[[noreturn]] void bad_style_slot(uint8_t p_style_slot) {
+	std::fprintf(stderr, "[corvane] FATAL: style slot %u is not one of the four style fonts\n", p_style_slot);
+	std::abort();
+}
+
+bool style_font_has_glyph(FontSet &p_set, uint32_t p_code_point, uint8_t p_style_slot) {
+	auto cache = p_set.has_glyph_cache.exclusive();
+	const uint64_t key = glyph_key(p_code_point, p_style_slot);
+	auto found = cache->find(key);
+	if (found != cache->end()) {
+		return found->second;
+	}
+	const bool has = godot::font_has_char(p_set.fonts[p_style_slot], p_code_point);
+	cache->emplace(key, has);
+	return has;
+}
+
+godot::Ref font_at(const FontSet &p_set, int16_t p_index) {
+	if (p_index < 0) {
+		return godot::Ref();
+	}
+	if (static_cast<size_t>(p_index) < FONT_COUNT) {
+		return p_set.fonts[static_cast<size_t>(p_index)];
+	}
+	auto fallbacks = p_set.fallbacks.shared();
+	const size_t position = static_cast<size_t>(p_index - FALLBACK_BASE);
+	return position < fallbacks->size() ? (*fallbacks)[position] : godot::Ref();
+}
+
+// The shared lookup of font_for_cell and font_for_code_point; the wide flag is asked for only
+// when the style font lacks the glyph.
+template <typename IsWide>
+godot::Ref lookup_font(FontSet &p_set, uint32_t p_code_point, uint8_t p_style_slot, IsWide p_is_wide) {
+	if (p_style_slot >= STYLE_FONT_COUNT) {
+		bad_style_slot(p_style_slot);
+	}
+	if (style_font_has_glyph(p_set, p_code_point, p_style_slot)) {
+		return p_set.fonts[p_style_slot];
+	}
+	const bool wide = p_is_wide();
+	int16_t index = NO_FONT;
+	{
+		auto cache = p_set.fallback_cache.exclusive();
+		const uint64_t key = fallback_key(p_code_point, wide);
+		auto found = cache->find(key);
+		if (found != cache->end()) {
+			index = found->second;
+		} else {
+			index = find_fallback_font(p_set, p_code_point, wide);
+			cache->emplace(key, index);
+		}
+	}
+	return font_at(p_set, index);
+}
+
+// A combined index for the fallback at p_position; none past what an int16 can name.
+int16_t fallback_index(size_t p_position) {
+	const size_t index = FALLBACK_BASE + p_position;
+	return index <= static_cast<size_t>(std::numeric_limits<int16_t>::max()) ? static_cast<int16_t>(index) : NO_FONT;
+}
+
+// Loads system font files for a character none of the set's fonts has; see find_fallback_font.
+int16_t search_system_fonts(FontSet &p_set, uint32_t p_code_point) {
+	const std::vector<std::string> paths =
+			godot::os_get_system_font_path_for_text(SYSTEM_QUERY_FONT, utf8_of(p_code_point));
+	for (const std::string &path : paths) {
+		if (!p_set.tried_paths.exclusive()->insert(path).second) {
+			continue;
+		}
+		godot::Ref font = godot::new_font_file();
+		if (!font || godot::font_file_load_dynamic_font(font, path) != ENGINE_OK) {
+			continue;
+		}
+		const bool has = godot::font_has_char(font, p_code_point);
+		size_t position = 0;
+		{
+			auto fallbacks = p_set.fallbacks.exclusive();
+			fallbacks->push_back(std::move(font));
+			position = fallbacks->size() - 1;
+		}
+		if (has) {
+			return fallback_index(position);
+		}
+	}
+	return NO_FONT;
+}
+
+FontSetResult build_font_set(std::span<const EmbeddedFont> p_memory_fonts) {
+	auto set = std::make_shared<FontSet>();
+	if (p_memory_fonts.size() != MEMORY_FONT_COUNT) {
+		return std::string("font set needs ") + std::to_string(MEMORY_FONT_COUNT) + " memory fonts, got " +
+				std::to_string(p_memory_fonts.size());
+	}
+	for (size_t i = 0; i < MEMORY_FONT_COUNT; ++i) {
+		auto font = load_font_file(p_memory_fonts[i].name, p_memory_fonts[i].bytes);
+		if (!font) {
+			return font.error();
+		}
+		set->fonts[i] = std::move(*font);
+	}
+	set->fonts[FONT_SYSTEM_MONOSPACE] = system_font("monospace");
+	set->fonts[FONT_SYSTEM_SANS_SERIF] = system_font("sans-serif");
+	return set;
+}
+
+} // namespace
+
+FontSetResult shared_font_set() {
+	return shared_font_set(embedded_fonts());
+}
+
+FontSetResult shared_font_set(std::span<const EmbeddedFont> p_memory_fonts) {
+	if (std::shared_ptr<FontSet> existing = t_font_set_slot.lock()) {
+		return existing;
+	}
+	FontSetResult built = load_font_set(p_memory_fonts);
+	if (built) {
+		t_font_set_slot = *built;
+	}
+	return built;
+}
+
+FontSetResult load_font_set() {
+	return load_font_set(embedded_fonts());
+}
+
+FontSetResult load_font_set(std::span<const EmbeddedFont> p_memory_fonts) {
+	return build_font_set(p_memory_fonts);
+}
+
+Result<godot::Ref, std::string> load_font_file(std::string_view p_name, std::span<const uint8_t> p_bytes) {
+	godot::Ref font = godot::new_font_file();
+	if (font) {
+		godot::font_file_set_data(font, godot::make_packed_byte_array(p_bytes));
+		if (!godot::packed_byte_array_is_empty(godot::font_file_get_data(font))) {
+			return font;
+		}
+	}
+	return "font " + std::string(p_name) + " failed to parse";
+}
+
+godot::Ref system_font(std::string_view p_name) {
+	godot::Ref font = godot::new_system_font();
+	const std::string_view names[] = { p_name };
+	godot::system_font_set_font_names(font, names);
+	return font;
+}
+
+godot::Ref font_for_cell(
+		FontSet &p_set, uint32_t p_code_point, uint8_t p_style_slot, GhosttyRenderStateRowCells p_cells) {
+	return lookup_font(p_set, p_code_point, p_style_slot, [p_cells] { return cell_is_wide(p_cells); });
+}
+
+godot::Ref font_for_code_point(FontSet &p_set, uint32_t p_code_point, uint8_t p_style_slot, bool p_wide) {
+	return lookup_font(p_set, p_code_point, p_style_slot, [p_wide] { return p_wide; });
+}
+
+int16_t find_fallback_font(FontSet &p_set, uint32_t p_code_point, bool p_wide) {
+	const std::span<const int16_t> candidates =
+			p_wide ? std::span<const int16_t>(WIDE_CANDIDATES) : std::span<const int16_t>(NARROW_CANDIDATES);
+	for (int16_t index : candidates) {
+		if (godot::font_has_char(p_set.fonts[static_cast<size_t>(index)], p_code_point)) {
+			return index;
+		}
+	}
+	for (size_t index = FONT_SYSTEM_MONOSPACE; index < FONT_COUNT; ++index) {
+		if (godot::font_has_char(p_set.fonts[index], p_code_point)) {
+			return static_cast<int16_t>(index);
+		}
+	}
+	{
+		auto fallbacks = p_set.fallbacks.shared();
+		for (size_t position = 0; position < fallbacks->size(); ++position) {
+			if (godot::font_has_char((*fallbacks)[position], p_code_point)) {
+				return fallback_index(position);
+			}
+		}
+	}
+	if (!is_scalar_value(p_code_point)) {
+		return NO_FONT;
+	}
+	return search_system_fonts(p_set, p_code_point);
+}
+
+} // namespace corvane

@@ -1,0 +1,297 @@
+// The font set against the stand-in engine: the nine fonts built from the embedded files, one
+// set per thread while terminals hold it, the choice of font per character with its caches and
+// the on-demand search of system font files, and the cell metrics of a pixel size.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_binding.h"
+#include "font/font_set.h"
+#include "font_test_support.h"
+#include "vt/vt_handle.h"
+
+namespace corvane_test {
+namespace {
+
+using corvane::EmbeddedFont;
+using corvane::FontSet;
+
+constexpr uint32_t GRINNING_FACE = 0x1F600; // both emoji fonts have it, the style fonts do not
+constexpr uint32_t SLIGHTLY_SMILING_FACE = 0x1F642;
+constexpr uint32_t PRIVATE_USE = 0xE000; // no font of the set, nor the emoji file, has it
+
+const char *const EMBEDDED_FILES[] = {
+	"JetBrainsMono-Regular.ttf",
+	"JetBrainsMono-Bold.ttf",
+	"JetBrainsMono-Italic.ttf",
+	"JetBrainsMono-BoldItalic.ttf",
+	"NotoEmoji-Regular.ttf",
+	"DejaVuSansMono.ttf",
+	"NotoColorEmoji.ttf",
+};
+
+class FontSetTest : public ::testing::Test {
+protected:
+	EngineBinding binding{ standin::EngineConfig{} };
+	standin::Engine &engine() { return binding.engine(); }
+	const standin::FontRecord &record() { return engine().font_record(); }
+
+	std::shared_ptr<FontSet> build() {
+		auto set = corvane::shared_font_set();
+		EXPECT_TRUE(set) << (set ? "" : set.error());
+		return set ? *set : nullptr;
+	}
+};
+
+// The embedded fonts with entries replaced, to build sets that fail or lack fonts.
+std::vector<EmbeddedFont> memory_fonts_with(std::vector<std::pair<size_t, EmbeddedFont>> p_replacements) {
+	std::vector<EmbeddedFont> fonts(corvane::embedded_fonts().begin(), corvane::embedded_fonts().end());
+	for (auto &[index, font] : p_replacements) {
+		fonts[index] = font;
+	}
+	return fonts;
+}
+
+TEST_F(FontSetTest, BuildsNineFontsFromTheEmbeddedFiles) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	const char *const names[] = { "Regular", "Bold", "Italic", "BoldItalic", "NotoEmoji", "JuliaMono",
+		"NotoColorEmoji" };
+	ASSERT_EQ(corvane::embedded_fonts().size(), 7u);
+	for (size_t i = 0; i < 7; ++i) {
+		SCOPED_TRACE(names[i]);
+		const EmbeddedFont &embedded = corvane::embedded_fonts()[i];
+		EXPECT_EQ(embedded.name, names[i]);
+		// Each embedded font is the whole file, and the engine holds a copy of all of it.
+		const std::vector<uint8_t> file = read_font_file(EMBEDDED_FILES[i]);
+		EXPECT_TRUE(std::equal(embedded.bytes.begin(), embedded.bytes.end(), file.begin(), file.end()));
+		const standin::ObjectId id = object_id(set->fonts[i]);
+		EXPECT_EQ(engine().class_of(id), "FontFile");
+		EXPECT_EQ(engine().call(id, "get_data"), standin::Value(standin::PackedByteArray{ file }));
+	}
+	const char *const system_names[] = { "monospace", "sans-serif" };
+	for (size_t i = 0; i < 2; ++i) {
+		const standin::ObjectId id = object_id(set->fonts[7 + i]);
+		EXPECT_EQ(engine().class_of(id), "SystemFont");
+		EXPECT_EQ(
+				engine().call(id, "get_font_names"), standin::Value(standin::PackedStringArray{ { system_names[i] } }));
+	}
+	EXPECT_EQ(record().fonts_with_data, 7);
+	EXPECT_TRUE(set->fallbacks.shared()->empty());
+	EXPECT_TRUE(set->tried_paths.shared()->empty());
+	EXPECT_TRUE(set->has_glyph_cache.shared()->empty());
+	EXPECT_TRUE(set->fallback_cache.shared()->empty());
+}
+
+TEST_F(FontSetTest, SharedWhileHeldAndRebuiltAfterTheLastHolderGoes) {
+	auto first = build();
+	auto second = build();
+	EXPECT_EQ(first, second);
+	EXPECT_EQ(record().fonts_with_data, 7);
+	first.reset();
+	EXPECT_EQ(build(), second) << "one holder left keeps the set";
+	second.reset();
+	// With the last holder the set and its engine fonts are gone.
+	EXPECT_TRUE(engine().live_objects("Font").empty());
+	auto third = build();
+	ASSERT_TRUE(third);
+	EXPECT_EQ(record().fonts_with_data, 14) << "the seven memory fonts are loaded again";
+	EXPECT_EQ(engine().live_objects("Font").size(), 9u);
+}
+
+TEST_F(FontSetTest, AFontWithoutDataFailsToParse) {
+	auto font = corvane::load_font_file("Regular", {});
+	ASSERT_FALSE(font);
+	EXPECT_EQ(font.error(), "font Regular failed to parse");
+	EXPECT_TRUE(engine().live_objects("FontFile").empty()) << "the refused font is released";
+
+	auto good = corvane::load_font_file("Bold", corvane::embedded_fonts()[1].bytes);
+	EXPECT_TRUE(good);
+}
+
+TEST_F(FontSetTest, TheFirstBadFontEndsTheBuildAndReleasesTheOthers) {
+	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 2, { "Italic", {} } }, { 5, { "JuliaMono", {} } } });
+	auto set = corvane::load_font_set(fonts);
+	ASSERT_FALSE(set);
+	EXPECT_EQ(set.error(), "font Italic failed to parse");
+	EXPECT_EQ(record().fonts_with_data, 3) << "Regular, Bold, then the failing Italic";
+	EXPECT_TRUE(engine().live_objects("Font").empty());
+
+	auto shared = corvane::shared_font_set(fonts);
+	ASSERT_FALSE(shared);
+	EXPECT_EQ(shared.error(), "font Italic failed to parse");
+	EXPECT_TRUE(build()) << "a failed build leaves nothing behind in the thread's slot";
+}
+
+TEST_F(FontSetTest, EmojiMissingFromTheStyleFontsTakesTheEmojiFontOfItsCellWidth) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	for (uint8_t slot = 0; slot < 4; ++slot) {
+		SCOPED_TRACE(int(slot));
+		EXPECT_EQ(corvane::font_for_code_point(*set, GRINNING_FACE, slot, false), set->fonts[corvane::FONT_NOTO_EMOJI]);
+		EXPECT_EQ(corvane::font_for_code_point(*set, GRINNING_FACE, slot, true),
+				set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]);
+	}
+	EXPECT_EQ(corvane::font_for_code_point(*set, 'A', corvane::style_slot(true, true), false),
+			set->fonts[corvane::FONT_BOLD_ITALIC]);
+	EXPECT_TRUE(record().system_font_queries.empty());
+}
+
+TEST_F(FontSetTest, EachCharacterIsLookedUpOncePerStyleAndOncePerWidth) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	struct Step {
+		const char *what;
+		uint32_t code_point;
+		uint8_t slot;
+		bool wide;
+		int64_t has_char_calls; // asked of the engine by this step
+	};
+	const Step steps[] = {
+		{ "a letter in Regular", 'A', 0, false, 1 },
+		{ "again", 'A', 0, false, 0 },
+		{ "the letter in Bold", 'A', 1, false, 1 },
+		{ "an emoji: Regular, then NotoEmoji", GRINNING_FACE, 0, false, 2 },
+		{ "the emoji in Italic: only Italic itself", GRINNING_FACE, 2, false, 1 },
+		{ "the emoji wide: NotoColorEmoji", GRINNING_FACE, 2, true, 1 },
+		{ "the emoji wide again", GRINNING_FACE, 0, true, 0 },
+	};
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.what);
+		const int64_t before = record().has_char_calls;
+		EXPECT_TRUE(corvane::font_for_code_point(*set, step.code_point, step.slot, step.wide));
+		EXPECT_EQ(record().has_char_calls - before, step.has_char_calls);
+	}
+	EXPECT_EQ(set->has_glyph_cache.shared()->size(), 4u);
+	EXPECT_EQ(set->fallback_cache.shared()->size(), 2u);
+}
+
+TEST_F(FontSetTest, CodePointsThatAreNotCharactersGetNoFontAndNoSystemQuery) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	for (uint32_t code_point : { 0xD800u, 0xDBFFu, 0xDFFFu, 0x110000u, 0xFFFFFFFFu }) {
+		SCOPED_TRACE(code_point);
+		EXPECT_FALSE(corvane::font_for_code_point(*set, code_point, 0, false));
+		const int64_t before = record().has_char_calls;
+		EXPECT_FALSE(corvane::font_for_code_point(*set, code_point, 0, false));
+		EXPECT_EQ(record().has_char_calls, before) << "the missing font is cached too";
+	}
+	EXPECT_TRUE(record().system_font_queries.empty());
+}
+
+TEST_F(FontSetTest, TheSystemIsAskedOncePerCharacterAndWidth) {
+	int answers = 0;
+	engine().set_system_font_lookup([&answers](const std::string &, const std::string &) {
+		++answers;
+		return std::vector<std::string>{};
+	});
+	auto set = build();
+	ASSERT_TRUE(set);
+	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 0, false));
+	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 3, false));
+	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 0, true));
+	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 1, true));
+	EXPECT_EQ(answers, 2);
+	ASSERT_EQ(record().system_font_queries.size(), 2u);
+	EXPECT_EQ(record().system_font_queries[0].font_name, "monospace");
+	EXPECT_EQ(record().system_font_queries[0].text, "\xEE\x80\x80") << "the character as UTF-8";
+}
+
+TEST_F(FontSetTest, ASystemFontFileIsLoadedOnceAndKeptEvenWhenItLacksTheCharacter) {
+	// A set whose emoji slots hold a style font, so that emoji must come from "system" files.
+	const EmbeddedFont regular = corvane::embedded_fonts()[0];
+	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 4, { "NotoEmoji", regular.bytes } },
+			{ 5, { "JuliaMono", regular.bytes } }, { 6, { "NotoColorEmoji", regular.bytes } } });
+	const std::string missing = std::string(CORVANE_FONT_DIR) + "/no-such-font.ttf";
+	const std::string emoji = std::string(CORVANE_FONT_DIR) + "/NotoEmoji-Regular.ttf";
+	engine().set_system_font_lookup([&](const std::string &, const std::string &) {
+		return std::vector<std::string>{ missing, emoji };
+	});
+	auto built = corvane::shared_font_set(fonts);
+	ASSERT_TRUE(built);
+	FontSet &set = **built;
+
+	// The file is suggested for a character it lacks: loaded, kept, no font for the character.
+	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE, 0, false));
+	EXPECT_THAT(record().loaded_font_paths, ::testing::ElementsAre(missing, emoji));
+	ASSERT_EQ(set.fallbacks.shared()->size(), 1u);
+	EXPECT_THAT(*set.tried_paths.shared(), ::testing::UnorderedElementsAre(missing, emoji));
+
+	// A later character it has is found among the loaded fallbacks, without asking the system.
+	const godot::Ref kept = (*set.fallbacks.shared())[0];
+	EXPECT_EQ(corvane::font_for_code_point(set, SLIGHTLY_SMILING_FACE, 0, false), kept);
+	EXPECT_EQ(record().system_font_queries.size(), 1u);
+	EXPECT_EQ(set.fallback_cache.shared()->at(uint64_t(SLIGHTLY_SMILING_FACE) << 1), corvane::FALLBACK_BASE);
+
+	// Another unknown character: the system suggests the same two paths, neither is loaded again.
+	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE + 1, 0, false));
+	EXPECT_EQ(record().system_font_queries.size(), 2u);
+	EXPECT_EQ(record().loaded_font_paths.size(), 2u);
+	EXPECT_EQ(set.fallbacks.shared()->size(), 1u);
+}
+
+TEST_F(FontSetTest, TheCellTellsWhetherItsCharacterIsWide) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	auto terminal = corvane::make_terminal(10, 2, 0);
+	auto state = corvane::make_render_state();
+	auto rows = corvane::make_row_iterator();
+	auto cells = corvane::make_row_cells();
+	ASSERT_TRUE(terminal && state && rows && cells);
+	const std::string text = "a\xF0\x9F\x98\x80"; // 'a' then U+1F600, which takes two cells
+	ghostty_terminal_vt_write(terminal->get(), reinterpret_cast<const uint8_t *>(text.data()), text.size());
+	ASSERT_EQ(ghostty_render_state_update(state->get(), terminal->get()), GHOSTTY_SUCCESS);
+	GhosttyRenderStateRowIterator iterator = rows->get();
+	ASSERT_EQ(
+			ghostty_render_state_get(state->get(), GHOSTTY_RENDER_STATE_DATA_ROW_ITERATOR, &iterator), GHOSTTY_SUCCESS);
+	ASSERT_TRUE(ghostty_render_state_row_iterator_next(iterator));
+	GhosttyRenderStateRowCells row_cells = cells->get();
+	ASSERT_EQ(ghostty_render_state_row_get(iterator, GHOSTTY_RENDER_STATE_ROW_DATA_CELLS, &row_cells), GHOSTTY_SUCCESS);
+
+	ASSERT_TRUE(ghostty_render_state_row_cells_next(row_cells)); // the narrow 'a'
+	EXPECT_EQ(corvane::font_for_cell(*set, GRINNING_FACE, 0, row_cells), set->fonts[corvane::FONT_NOTO_EMOJI]);
+	ASSERT_TRUE(ghostty_render_state_row_cells_next(row_cells)); // the emoji's first cell
+	EXPECT_EQ(corvane::font_for_cell(*set, GRINNING_FACE, 0, row_cells), set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]);
+	// A style font that has the character never reads the cell.
+	EXPECT_EQ(corvane::font_for_cell(*set, 'a', 0, row_cells), set->fonts[corvane::FONT_REGULAR]);
+}
+
+TEST_F(FontSetTest, CellMetricsOfTheRegularFont) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	// From JetBrains Mono's own numbers (1000 units per em: advance 600, ascender 1020,
+	// descender -300, underline at -180 with thickness 50) at the engine's documented meaning:
+	// the advance of "M" rounded up, ascent + descent rounded up, the underline below the
+	// rounded ascent.
+	struct Case {
+		int32_t size;
+		corvane::CellMetrics expected;
+	};
+	const Case cases[] = {
+		{ 10, { 6, 14, 11, 1, 13 } },
+		{ 14, { 9, 20, 15, 1, 18 } },
+		{ 18, { 11, 25, 19, 1, 22 } },
+		{ 28, { 17, 38, 29, 1, 34 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		auto metrics = corvane::cell_metrics(*set, c.size);
+		ASSERT_TRUE(metrics) << metrics.error();
+		EXPECT_EQ(*metrics, c.expected);
+	}
+}
+
+TEST_F(FontSetTest, AFontWithoutAnAdvanceGivesNoCellSize) {
+	// Noto Emoji has no "M": the engine reports no size for it.
+	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 0, corvane::embedded_fonts()[4] } });
+	auto set = corvane::load_font_set(fonts);
+	ASSERT_TRUE(set) << set.error();
+	auto metrics = corvane::cell_metrics(**set, 14);
+	ASSERT_FALSE(metrics);
+	EXPECT_EQ(metrics.error(), "font produced zero cell size");
+}
+
+} // namespace
+} // namespace corvane_test
