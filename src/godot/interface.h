@@ -20,6 +20,7 @@ namespace godot {
 	X(variant_get_type, "variant_get_type", GDExtensionInterfaceVariantGetType)                                        \
 	X(variant_can_convert_strict, "variant_can_convert_strict", GDExtensionInterfaceVariantCanConvertStrict)           \
 	X(variant_construct, "variant_construct", GDExtensionInterfaceVariantConstruct)                                    \
+	X(variant_stringify, "variant_stringify", GDExtensionInterfaceVariantStringify)                                    \
 	X(get_variant_from_type_constructor, "get_variant_from_type_constructor",                                          \
 			GDExtensionInterfaceGetVariantFromTypeConstructor)                                                         \
 	X(get_variant_to_type_constructor, "get_variant_to_type_constructor",                                              \

@@ -9,6 +9,7 @@
 
 namespace standin::rt {
 
+#include "api_additions.inc"
 #include "api_table.inc"
 
 namespace {
@@ -24,6 +25,9 @@ struct Index {
 			classes.emplace(c.name, &c);
 		}
 		for (const ApiMethod &m : kApiMethods) {
+			methods.emplace(std::make_pair(std::string(m.cls), std::string(m.name)), &m);
+		}
+		for (const ApiMethod &m : kApiMethodAdditions) {
 			methods.emplace(std::make_pair(std::string(m.cls), std::string(m.name)), &m);
 		}
 		for (const ApiSignal &s : kApiSignals) {

@@ -61,12 +61,18 @@ EngineImpl::EngineImpl(EngineConfig p_config) : cfg(std::move(p_config)) {
 	if (cfg.editor) {
 		editor_settings_obj = new_object("EditorSettings");
 		editor_settings_obj->refcount = 1; // the editor's own reference
+		// The editor's root node holds its base control (and, later, the editor plug-ins).
+		editor_node = new_object("EditorNode");
+		editor_node->parent = root;
+		root->children.push_back(editor_node);
 		base_control = new_object("Panel");
 		base_control->name = "EditorBaseControl";
-		base_control->parent = root;
-		root->children.push_back(base_control);
-		base_control->in_tree = true;
-		base_control->ready = true;
+		base_control->parent = editor_node;
+		editor_node->children.push_back(base_control);
+		for (Object *o : { editor_node, base_control }) {
+			o->in_tree = true;
+			o->ready = true;
+		}
 	}
 }
 
@@ -108,6 +114,9 @@ std::string EngineImpl::parent_of_class(std::string_view p_name) const {
 	}
 	if (const ApiClass *c = api_class(p_name)) {
 		return c->inherits;
+	}
+	if (const char *parent = internal_class_parent(p_name)) {
+		return parent;
 	}
 	return {};
 }
@@ -172,7 +181,12 @@ const MethodBind *EngineImpl::method_bind(std::string_view p_cls, std::string_vi
 }
 
 const MethodBind *EngineImpl::find_engine_method(std::string_view p_cls, std::string_view p_name) {
-	const ApiMethod *m = api_method(engine_base(p_cls), p_name);
+	// The editor's internal classes take their methods from the nearest class the data lists.
+	std::string cls = engine_base(p_cls);
+	while (!cls.empty() && !api_class(cls)) {
+		cls = parent_of_class(cls);
+	}
+	const ApiMethod *m = api_method(cls, p_name);
 	if (!m || (m->flags & 8)) {
 		return nullptr;
 	}
@@ -292,8 +306,7 @@ std::vector<ObjectId> Engine::start_editor_plugins() {
 		return out;
 	}
 	if (!e.editor_node) {
-		e.editor_node = e.new_object("Node");
-		e.editor_node->name = "EditorNode";
+		e.editor_node = e.new_object("EditorNode");
 		e.add_child(e.root, e.editor_node);
 	}
 	for (const std::string &name : std::vector<std::string>(e.plugins)) {

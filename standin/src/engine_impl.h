@@ -20,6 +20,7 @@
 #include "objects.h"
 #include "standin/engine.h"
 #include "variant.h"
+#include "world_state.h"
 
 namespace standin {
 
@@ -187,6 +188,9 @@ public:
 	// --- pointer and keys (input_methods.cpp) -----------------------------------------
 	Vector2 mouse_position;
 	std::set<int64_t> pressed_keys;
+
+	// --- the sync's engine classes (project_methods.cpp, editor_world_methods.cpp) -------
+	WorldState world;
 
 	// --- engine classes (engine_methods.cpp) ------------------------------------------
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;

@@ -319,6 +319,7 @@ void EngineImpl::register_engine_methods() {
 
 	register_input_methods(*this);
 	register_gui_methods(*this);
+	register_sync_engine_methods(*this);
 }
 
 } // namespace standin

@@ -208,6 +208,8 @@ bool EngineImpl::load(const std::filesystem::path &p_gdextension) {
 		return false;
 	}
 	entered = true;
+	world.editor.loaded_extensions.push_back(
+			localize_project_path(*this, std::filesystem::absolute(p_gdextension).lexically_normal().string()));
 	return true;
 }
 

@@ -182,7 +182,7 @@ TEST(Describe, ListsClassesPropertiesWithDefaultsMethodsAndSignals) {
 		EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n--- in ---\n" << text;
 	}
 	// The probe instance made to read the defaults is gone again.
-	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).size(), 1u); // just the editor's base control
+	EXPECT_EQ(pe.engine.children_of(pe.engine.root()).size(), 1u); // just the editor's root node
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+// A recursive watch of one directory tree on Linux (inotify), run on a thread of its own.
+//
+// Threads: `start` and the destructor run on the owner's thread; everything else runs on the
+// watcher's thread, which hands each event and each error to the sink as it occurs and
+// touches nothing else. The sink is called only from the watcher's thread.
+//
+// What it watches: the root and every directory below it that is not a symbolic link, added
+// on the watcher's thread after `start` returns. A directory created (or moved in) later is
+// watched as soon as its event is read, and whatever it already holds by then is reported as
+// created, so a tree unpacked in one go is reported whole. Directories named ".git" or ".godot"
+// below the root are not descended into: nothing under them is ever reconciled. A directory
+// moved away or deleted is forgotten. When the kernel's event queue overflows, an error is
+// sent and the tree is walked again so that directories whose creation was lost are watched
+// from then on. Reaching the kernel's limit on watches is sent as an error too.
+//
+// Ownership: the watcher owns its inotify descriptor, its wake-up descriptor, its thread and
+// the sink. Dropping it wakes the thread, waits for it to end and closes both descriptors.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "result.h"
+#include "sync/watch_item.h"
+
+namespace corvane {
+
+class FileWatcher {
+public:
+	using Sink = std::function<void(WatchItem)>;
+
+	// Watches `root` (an existing directory) recursively; fails when the root cannot be
+	// watched or the thread cannot be started.
+	static Result<std::unique_ptr<FileWatcher>, std::string> start(const std::string &p_root, Sink p_sink);
+
+	~FileWatcher();
+	FileWatcher(const FileWatcher &) = delete;
+	FileWatcher &operator=(const FileWatcher &) = delete;
+
+	// The first walk of the tree has added every watch; changes anywhere below the root are
+	// seen from here on (before, only those in directories already reached).
+	bool is_settled() const { return settled.load(std::memory_order_acquire); }
+
+	struct Loop; // the watcher thread's own state
+
+private:
+	FileWatcher() = default;
+
+	std::unique_ptr<Loop> loop;
+	int wake_fd = -1;
+	std::atomic<bool> stopping{ false };
+	std::atomic<bool> settled{ false };
+	std::thread thread;
+};
+
+} // namespace corvane

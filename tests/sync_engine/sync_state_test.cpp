@@ -1,0 +1,179 @@
+// The sync state as `_ready` builds it, against the stand-in engine: the roots, the watch of a
+// real project directory, the warnings, and an overflow of the kernel's event queue.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "editor_project.h"
+#include "sync/external_sync.h"
+
+namespace corvane::test {
+namespace {
+
+constexpr const char *WATCH_ERROR_WARNING = "[corvane] file watcher error; some edits may sync late";
+
+// Frames with no time passing, until the pending set holds the path; the debounce never
+// runs out meanwhile.
+bool wait_pending(ExternalSync &r_sync, const std::string &p_path, std::chrono::milliseconds p_timeout = 5000ms) {
+	const auto deadline = std::chrono::steady_clock::now() + p_timeout;
+	while (std::chrono::steady_clock::now() < deadline) {
+		r_sync.poll(0.0);
+		if (r_sync.pending.contains(p_path)) {
+			return true;
+		}
+		std::this_thread::sleep_for(2ms);
+	}
+	return false;
+}
+
+void wait_settled(const ExternalSync &p_sync) {
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (!p_sync.watcher->is_settled() && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(1ms);
+	}
+	ASSERT_TRUE(p_sync.watcher->is_settled());
+}
+
+TEST(SyncState, RootsFromTheEngineAndTheWatchOnTheCanonicalOne) {
+	EditorProject project(ProjectOptions{ .editor = true, .below = {}, .through_link = true });
+	auto sync = start_external_sync();
+	ASSERT_NE(sync, nullptr);
+	EXPECT_EQ(sync->root, project.dir());
+	EXPECT_EQ(sync->canonical_root, project.real_dir());
+	EXPECT_NE(sync->root, sync->canonical_root);
+	wait_settled(*sync);
+	// The watch reports the canonical path; the sync spells it under the root.
+	write_file(project.real_dir() + "/scenes/a.tscn");
+	EXPECT_TRUE(wait_pending(*sync, project / "scenes/a.tscn"));
+	for (const std::string &path : sync->pending) {
+		EXPECT_TRUE(path.starts_with(project.dir() + "/")) << path;
+	}
+	EXPECT_EQ(sync->debounce, DEBOUNCE_SECONDS);
+}
+
+TEST(SyncState, NoWatchOfAMissingProjectDirectory) {
+	EditorProject project(ProjectOptions{ .editor = true, .below = "gone", .through_link = false });
+	std::filesystem::remove(project.dir());
+	EXPECT_EQ(start_external_sync(), nullptr);
+}
+
+TEST(SyncState, AProjectInsideARepositoryDirectoryReconcilesNothing) {
+	for (const char *below : { ".git/proj", "work/.godot/proj" }) {
+		SCOPED_TRACE(below);
+		EditorProject project(ProjectOptions{ .editor = true, .below = below, .through_link = false });
+		// Count what the watcher delivers before the sync drops it.
+		auto [sender, receiver] = make_channel<WatchItem>();
+		auto delivered = std::make_shared<std::atomic<int>>(0);
+		auto watcher = FileWatcher::start(project.dir(), [sender = sender, delivered](WatchItem p_item) {
+			sender.send(std::move(p_item));
+			delivered->fetch_add(1);
+		});
+		ASSERT_TRUE(watcher.has_value());
+		ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
+		wait_settled(sync);
+		write_file(project / "main.gd");
+		write_file(project / "scenes/a.tscn");
+		const auto deadline = std::chrono::steady_clock::now() + 5s;
+		while (delivered->load() < 3 && std::chrono::steady_clock::now() < deadline) {
+			std::this_thread::sleep_for(2ms);
+		}
+		ASSERT_GE(delivered->load(), 3);
+		for (int frame = 0; frame < 60; ++frame) {
+			sync.poll(0.05);
+		}
+		EXPECT_TRUE(sync.pending.empty());
+		EXPECT_TRUE(sync.seen_mtimes.empty());
+		EXPECT_TRUE(project.world().calls.empty());
+	}
+}
+
+TEST(SyncState, AWatcherThatOnlyReportsErrorsWarnsOnce) {
+	EditorProject project;
+	auto [sender, receiver] = make_channel<WatchItem>();
+	ExternalSync sync(nullptr, std::move(receiver), project.dir(), project.dir());
+	for (int frame = 0; frame < 20; ++frame) {
+		sender.send(WatchError{ "lost events" });
+		sender.send(WatchError{ "no more watches" });
+		sync.poll(0.016);
+	}
+	EXPECT_EQ(project.warnings(), std::vector<std::string>{ WATCH_ERROR_WARNING });
+	const standin::LogLine &line = project.engine().log().back();
+	EXPECT_EQ(line.function, "drain");
+	EXPECT_FALSE(line.editor_notify);
+}
+
+// Holds the watcher's thread inside the sink, as a main thread that never drains would if
+// the channel were bounded: meanwhile the kernel's queue fills up and overflows.
+class Gate {
+public:
+	void pass() {
+		std::unique_lock lock(mutex);
+		entered = true;
+		entered_cv.notify_all();
+		open_cv.wait(lock, [this] { return open; });
+	}
+	void wait_until_entered() {
+		std::unique_lock lock(mutex);
+		entered_cv.wait(lock, [this] { return entered; });
+	}
+	void release() {
+		std::lock_guard lock(mutex);
+		open = true;
+		open_cv.notify_all();
+	}
+
+private:
+	std::mutex mutex;
+	std::condition_variable entered_cv;
+	std::condition_variable open_cv;
+	bool entered = false;
+	bool open = false;
+};
+
+TEST(SyncState, AnOverflowWarnsOnceAndLosesNoLaterChange) {
+	EditorProject project;
+	write_file(project / "burst/keep");
+	auto [sender, receiver] = make_channel<WatchItem>();
+	auto gate = std::make_shared<Gate>();
+	auto watcher = FileWatcher::start(project.dir(), [sender = sender, gate](WatchItem p_item) {
+		gate->pass();
+		sender.send(std::move(p_item));
+	});
+	ASSERT_TRUE(watcher.has_value());
+	ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
+	wait_settled(sync);
+
+	write_file(project / "first.gd");
+	gate->wait_until_entered();
+	// Far more events than the kernel queues (16384 by default) while the thread is held.
+	constexpr int FILES = 100000;
+	for (int i = 0; i < FILES; ++i) {
+		const std::string path = project / ("burst/f" + std::to_string(i));
+		::close(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	}
+	// Made while events are being lost: its creation is never seen as an event.
+	write_file(project / "made_during/a.gd");
+	gate->release();
+
+	// The lost events leave an error; the walk after it finds the new directory's contents.
+	ASSERT_TRUE(wait_pending(sync, project / "made_during/a.gd", 20s));
+	EXPECT_EQ(project.warnings(), std::vector<std::string>{ WATCH_ERROR_WARNING });
+	EXPECT_TRUE(sync.pending.contains(project / "first.gd"));
+
+	// Later changes arrive, in the new directory and elsewhere, with no second warning.
+	write_file(project / "made_during/b.gd");
+	write_file(project / "later.gd");
+	EXPECT_TRUE(wait_pending(sync, project / "made_during/b.gd"));
+	EXPECT_TRUE(wait_pending(sync, project / "later.gd"));
+	EXPECT_EQ(project.warnings().size(), 1u);
+}
+
+} // namespace
+} // namespace corvane::test
