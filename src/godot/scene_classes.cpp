@@ -19,6 +19,8 @@ EngineMethod canvas_item_get_local_mouse_position_method(
 EngineMethod input_is_key_pressed_method("Input", "is_key_pressed", 1938909964, Level::SCENE);
 EngineMethod object_call_deferred_method("Object", "call_deferred", 3400424181, Level::CORE);
 EngineMethod object_connect_method("Object", "connect", 1518946055, Level::CORE);
+EngineSingleton input_singleton("Input", Level::SCENE);
+InternedName emit_signal_name("emit_signal");
 
 } // namespace
 
@@ -64,12 +66,12 @@ Vector2 canvas_item_get_local_mouse_position(GDExtensionObjectPtr p_item) {
 }
 
 bool input_is_key_pressed(int64_t p_keycode) {
-	return call_engine_bool(input_is_key_pressed_method, singleton("Input"), { &p_keycode });
+	return call_engine_bool(input_is_key_pressed_method, input_singleton.get(), { &p_keycode });
 }
 
-void object_emit_signal_deferred(GDExtensionObjectPtr p_object, std::string_view p_signal, const Variant *p_arg) {
-	const Variant emit{ StringName("emit_signal") };
-	const Variant signal{ StringName(p_signal) };
+void object_emit_signal_deferred(GDExtensionObjectPtr p_object, const StringName &p_signal, const Variant *p_arg) {
+	const Variant emit(emit_signal_name.get());
+	const Variant signal(p_signal);
 	// call_deferred is a vararg method: the method to call first, then its arguments.
 	if (p_arg) {
 		object_call_deferred_method.call(p_object, { &emit, &signal, p_arg });

@@ -41,7 +41,7 @@ bool input_is_key_pressed(int64_t p_keycode);
 // Object
 // Object.call_deferred of "emit_signal" with the signal's name and its one argument (none
 // when null): the engine emits the signal at the end of the frame.
-void object_emit_signal_deferred(GDExtensionObjectPtr p_object, std::string_view p_signal, const Variant *p_arg);
+void object_emit_signal_deferred(GDExtensionObjectPtr p_object, const StringName &p_signal, const Variant *p_arg);
 // Connects a signal of the object to a callable; the engine's Error code.
 int64_t object_connect(
 		GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable, int64_t p_flags);

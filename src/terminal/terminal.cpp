@@ -1,6 +1,7 @@
 #include "terminal/terminal.h"
 
 #include "godot/engine_classes.h"
+#include "godot/input_events.h"
 #include "godot/log.h"
 #include "godot/scene_classes.h"
 #include "terminal/editor_theme.h"
@@ -9,10 +10,19 @@
 #include "terminal/notifications.h"
 #include "terminal/startup.h"
 #include "terminal/state.h"
+#include "terminal/terminal_input.h"
 #include "terminal/theme_refresh.h"
 #include "terminal/working_directory.h"
 
 namespace corvane {
+
+namespace {
+
+godot::InternedName exited_signal("exited");
+godot::InternedName title_changed_signal("title_changed");
+godot::InternedName bell_signal("bell");
+
+} // namespace
 
 Terminal::Terminal(GDExtensionObjectPtr p_owner) : godot::Instance(p_owner) {}
 
@@ -99,14 +109,14 @@ void Terminal::process(double p_delta) {
 	// Deferred, so that listeners (a host freeing this node on exit) run after the frame.
 	if (report.exit_code) {
 		const godot::Variant code(static_cast<int64_t>(*report.exit_code));
-		godot::object_emit_signal_deferred(self, "exited", &code);
+		godot::object_emit_signal_deferred(self, exited_signal, &code);
 	}
 	if (report.title) {
 		const godot::Variant title{ godot::String(*report.title) };
-		godot::object_emit_signal_deferred(self, "title_changed", &title);
+		godot::object_emit_signal_deferred(self, title_changed_signal, &title);
 	}
 	if (report.bell) {
-		godot::object_emit_signal_deferred(self, "bell", nullptr);
+		godot::object_emit_signal_deferred(self, bell_signal, nullptr);
 	}
 	if (report.repainted && report.background_changed) {
 		godot::canvas_item_queue_redraw(self);
@@ -122,7 +132,15 @@ void Terminal::draw() {
 	godot::canvas_item_draw_rect(self, godot::Rect2{ { 0, 0 }, size }, state->background_color, true, -1.0, false);
 }
 
-void Terminal::gui_input(GDExtensionConstTypePtr /*event*/) {}
+void Terminal::gui_input(GDExtensionConstTypePtr p_event) {
+	if (!state) {
+		return;
+	}
+	GDExtensionObjectPtr event = godot::ref_argument_object(p_event);
+	if (event && dispatch_input_event(*this, event)) {
+		godot::control_accept_event(get_owner());
+	}
+}
 
 void Terminal::notification(int32_t p_what) {
 	switch (apply_notification(state.get(), p_what)) {

@@ -320,6 +320,7 @@ void EngineImpl::register_engine_methods() {
 	register_input_methods(*this);
 	register_gui_methods(*this);
 	register_sync_engine_methods(*this);
+	register_input_event_methods(*this);
 }
 
 } // namespace standin
