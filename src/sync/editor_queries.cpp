@@ -52,7 +52,7 @@ bool exclusive_window_open() {
 			continue;
 		}
 		GDExtensionObjectPtr window = item.as_object();
-		if (window && godot::object_is_class(window, "Window") && godot::window_is_visible(window) &&
+		if (window && godot::object_is_class(window, std::string_view("Window")) && godot::window_is_visible(window) &&
 				godot::window_is_exclusive(window)) {
 			return true;
 		}

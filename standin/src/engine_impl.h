@@ -127,6 +127,8 @@ public:
 	rt::Object *get(ObjectId p_id) const;
 	rt::Object *singleton(std::string_view p_name);
 	void destroy(rt::Object *p_o); // Object.free / object_destroy
+	// A Ref lets go of a reference-counted object: its count goes down, and the last one frees it.
+	void release_reference(rt::Object *p_o);
 	void notify(rt::Object *p_o, int p_what, bool p_reversed = false);
 	bool call_virtual(rt::Object *p_o, std::string_view p_name, std::vector<Value> p_args, Value *p_ret);
 	bool has_virtual_impl(rt::Object *p_o, std::string_view p_name);
