@@ -1,8 +1,6 @@
 #include "godot/project_calls.h"
 
 #include "godot/engine_method.h"
-#include "godot/interface.h"
-#include "godot/object_calls.h"
 
 namespace godot {
 
@@ -17,8 +15,7 @@ EngineMethod config_file_load_method("ConfigFile", "load", 166001499, Level::COR
 EngineMethod config_file_has_section_method("ConfigFile", "has_section", 3927539163, Level::CORE);
 EngineMethod config_file_get_section_keys_method("ConfigFile", "get_section_keys", 4291131558, Level::CORE);
 EngineMethod config_file_get_value_method("ConfigFile", "get_value", 89809366, Level::CORE);
-
-constexpr int32_t NOTIFICATION_POSTINITIALIZE = 0;
+EngineSingleton gdextension_manager_singleton("GDExtensionManager", Level::CORE);
 
 } // namespace
 
@@ -29,7 +26,7 @@ String project_settings_localize_path(const String &p_path) {
 }
 
 GDExtensionObjectPtr gdextension_manager() {
-	return singleton("GDExtensionManager");
+	return gdextension_manager_singleton.get();
 }
 
 PackedStringArray gdextension_manager_get_loaded_extensions() {
@@ -40,16 +37,6 @@ PackedStringArray gdextension_manager_get_loaded_extensions() {
 
 bool gdextension_manager_is_extension_loaded(const String &p_path) {
 	return call_engine_bool(gdextension_manager_is_extension_loaded_method, gdextension_manager(), { p_path.ptr() });
-}
-
-RefHandle config_file_new() {
-	const StringName class_name("ConfigFile");
-	// The new reference-counted object comes with one reference, which the handle owns.
-	GDExtensionObjectPtr file = gdi().classdb_construct_object3(class_name.ptr());
-	if (file) {
-		object_notification(file, NOTIFICATION_POSTINITIALIZE);
-	}
-	return RefHandle(file);
 }
 
 int64_t config_file_load(GDExtensionObjectPtr p_file, const String &p_path) {

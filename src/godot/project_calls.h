@@ -18,8 +18,7 @@ GDExtensionObjectPtr gdextension_manager();
 PackedStringArray gdextension_manager_get_loaded_extensions();
 bool gdextension_manager_is_extension_loaded(const String &p_path);
 
-// ConfigFile: a new, empty file object owned by the handle (null when the engine made none).
-RefHandle config_file_new();
+// ConfigFile (make a new one with make_ref_counted("ConfigFile"), ref.h)
 // The engine's Error code of reading the file (0 is OK).
 int64_t config_file_load(GDExtensionObjectPtr p_file, const String &p_path);
 bool config_file_has_section(GDExtensionObjectPtr p_file, const String &p_section);

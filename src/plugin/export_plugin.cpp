@@ -6,6 +6,7 @@
 #include "godot/containers.h"
 #include "godot/editor_plugin_calls.h"
 #include "godot/project_calls.h"
+#include "godot/ref.h"
 #include "plugin/export_rule.h"
 
 namespace corvane {
@@ -31,7 +32,7 @@ void CorvaneExportPlugin::_export_file(const godot::String &p_path) {
 }
 
 bool extension_file_skips_addon_files() {
-	const godot::RefHandle file = godot::config_file_new();
+	const godot::Ref file = godot::make_ref_counted("ConfigFile");
 	if (!file || godot::config_file_load(file.get(), godot::String(ADDON_EXTENSION_FILE)) != ERROR_OK) {
 		return true;
 	}

@@ -1,11 +1,10 @@
 #include "sync/editor_queries.h"
 
-#include "godot/collections.h"
+#include "godot/containers.h"
 #include "godot/editor_calls.h"
 #include "godot/engine_classes.h"
 #include "godot/object_calls.h"
 #include "godot/project_calls.h"
-#include "pty/unix/pty_env.h"
 
 namespace corvane {
 
@@ -14,8 +13,8 @@ std::string global_path(std::string_view p_path) {
 }
 
 void insert_global_paths(const godot::PackedStringArray &p_paths, PathSet &r_set) {
-	for (const godot::String &path : godot::packed_string_array_strings(p_paths)) {
-		r_set.insert(godot::project_settings_globalize_path(path).utf8());
+	for (const std::string &path : godot::packed_string_array_items(p_paths)) {
+		r_set.insert(global_path(path));
 	}
 }
 
@@ -46,13 +45,8 @@ bool exclusive_window_open() {
 	if (!editor) {
 		return false;
 	}
-	const godot::Array windows = godot::node_find_children(editor, "*", "Window", true, false);
-	for (const godot::Variant &item : godot::array_items(windows)) {
-		if (item.type() != GDEXTENSION_VARIANT_TYPE_OBJECT) {
-			continue;
-		}
-		GDExtensionObjectPtr window = item.as_object();
-		if (window && godot::object_is_class(window, std::string_view("Window")) && godot::window_is_visible(window) &&
+	for (GDExtensionObjectPtr window : objects_of(godot::node_find_children(editor, "*", "Window", true, false))) {
+		if (godot::object_is_class(window, std::string_view("Window")) && godot::window_is_visible(window) &&
 				godot::window_is_exclusive(window)) {
 			return true;
 		}
@@ -73,6 +67,20 @@ bool auto_reload_enabled() {
 	}
 	const godot::Variant value = godot::editor_settings_get(settings.get(), AUTO_RELOAD_SETTING);
 	return value.type() == GDEXTENSION_VARIANT_TYPE_BOOL ? value.as_bool() : true;
+}
+
+std::vector<GDExtensionObjectPtr> objects_of(const godot::Array &p_list) {
+	std::vector<GDExtensionObjectPtr> objects;
+	const int64_t count = godot::array_size(p_list);
+	for (int64_t i = 0; i < count; ++i) {
+		const std::optional<godot::Variant> item = godot::array_get(p_list, i);
+		if (item && item->type() == GDEXTENSION_VARIANT_TYPE_OBJECT) {
+			if (GDExtensionObjectPtr object = item->as_object()) {
+				objects.push_back(object);
+			}
+		}
+	}
+	return objects;
 }
 
 } // namespace corvane

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gdextension_interface.h"
 #include "godot/builtins.h"
 #include "sync/sync_paths.h"
+#include "utf8.h"
 
 namespace corvane {
 
@@ -33,5 +35,9 @@ bool exclusive_window_open();
 GDExtensionObjectPtr focus_owner();
 // The editor's auto-reload setting; true unless it holds the bool false.
 bool auto_reload_enabled();
+
+// The objects an engine list holds (find_children's answer), in order; other values and null
+// objects are left out.
+std::vector<GDExtensionObjectPtr> objects_of(const godot::Array &p_list);
 
 } // namespace corvane

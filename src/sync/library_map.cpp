@@ -1,7 +1,9 @@
 #include "sync/library_map.h"
 
-#include "godot/collections.h"
+#include "godot/containers.h"
 #include "godot/project_calls.h"
+#include "godot/ref.h"
+#include "godot/variant_text.h"
 #include "sync/editor_queries.h"
 
 namespace corvane {
@@ -11,7 +13,7 @@ namespace {
 constexpr int64_t ERROR_OK = 0;
 
 void add_libraries(const godot::String &p_extension, LibraryMap &r_map) {
-	const godot::RefHandle file = godot::config_file_new();
+	const godot::Ref file = godot::make_ref_counted("ConfigFile");
 	if (!file || godot::config_file_load(file.get(), p_extension) != ERROR_OK) {
 		return;
 	}
@@ -20,9 +22,9 @@ void add_libraries(const godot::String &p_extension, LibraryMap &r_map) {
 		return;
 	}
 	const godot::Variant nil;
-	for (const godot::String &key :
-			godot::packed_string_array_strings(godot::config_file_get_section_keys(file.get(), section))) {
-		const godot::Variant value = godot::config_file_get_value(file.get(), section, key, nil);
+	for (const std::string &key :
+			godot::packed_string_array_items(godot::config_file_get_section_keys(file.get(), section))) {
+		const godot::Variant value = godot::config_file_get_value(file.get(), section, godot::String(key), nil);
 		const std::string library = global_path(godot::variant_to_text(value).utf8());
 		r_map.insert_or_assign(library, p_extension);
 	}
@@ -32,9 +34,9 @@ void add_libraries(const godot::String &p_extension, LibraryMap &r_map) {
 
 LibraryMap build_library_map() {
 	LibraryMap map;
-	for (const godot::String &extension :
-			godot::packed_string_array_strings(godot::gdextension_manager_get_loaded_extensions())) {
-		add_libraries(extension, map);
+	for (const std::string &extension :
+			godot::packed_string_array_items(godot::gdextension_manager_get_loaded_extensions())) {
+		add_libraries(godot::String(extension), map);
 	}
 	return map;
 }

@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "godot/collections.h"
 #include "godot/editor_calls.h"
 #include "godot/engine_classes.h"
 #include "godot/log.h"
 #include "godot/object_calls.h"
 #include "godot/project_calls.h"
 #include "godot/scene_classes.h"
-#include "pty/unix/pty_env.h"
 #include "sync/editor_queries.h"
 #include "sync/external_sync.h"
 
@@ -212,15 +210,11 @@ void refresh_shader_editors(ExternalSync &r_sync) {
 	if (!base) {
 		return;
 	}
-	for (const godot::Variant &item :
-			godot::array_items(godot::node_find_children(base, "*", "TextShaderEditor", true, false))) {
-		GDExtensionObjectPtr shader_editor = item.as_object();
-		if (!shader_editor) {
-			continue;
-		}
-		const std::vector<godot::Variant> code_edits =
-				godot::array_items(godot::node_find_children(shader_editor, "*", "CodeEdit", true, false));
-		GDExtensionObjectPtr code = code_edits.empty() ? nullptr : code_edits.front().as_object();
+	for (GDExtensionObjectPtr shader_editor :
+			objects_of(godot::node_find_children(base, "*", "TextShaderEditor", true, false))) {
+		const std::vector<GDExtensionObjectPtr> code_edits =
+				objects_of(godot::node_find_children(shader_editor, "*", "CodeEdit", true, false));
+		GDExtensionObjectPtr code = code_edits.empty() ? nullptr : code_edits.front();
 		if (code && godot::text_edit_get_version(code) == godot::text_edit_get_saved_version(code)) {
 			godot::object_notification(shader_editor, NOTIFICATION_APPLICATION_FOCUS_IN);
 		}

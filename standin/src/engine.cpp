@@ -153,7 +153,9 @@ void EngineImpl::unregister_class(const std::string &p_name) {
 	classes.erase(it);
 	class_order.erase(std::remove(class_order.begin(), class_order.end(), p_name), class_order.end());
 	for (auto v = virtual_cache.begin(); v != virtual_cache.end();) {
-		v = std::get<0>(v->first) == retired.back().get() ? virtual_cache.erase(v) : std::next(v);
+		const Object *o = get(std::get<0>(v->first));
+		const bool of_class = v->second.cls == retired.back().get() || (o && o->ext == retired.back().get());
+		v = of_class ? virtual_cache.erase(v) : std::next(v);
 	}
 }
 
@@ -427,7 +429,7 @@ Value Engine::ptrcall(ObjectId p_id, std::string_view p_method, std::vector<Valu
 
 bool Engine::has_virtual(std::string_view p_cls, std::string_view p_name, uint32_t p_hash) {
 	const ExtensionClass *c = impl->ext_class(p_cls);
-	return c && impl->find_virtual(c, p_name, p_hash).found();
+	return c && impl->ask_virtual(c, p_name, p_hash).found();
 }
 
 bool Engine::call_virtual(ObjectId p_id, std::string_view p_name, std::vector<Value> p_args, Value *p_ret) {
@@ -680,6 +682,9 @@ void Engine::set_system_font_lookup(SystemFontLookup p_lookup) {
 }
 void Engine::set_text_server_available(bool p_available) {
 	standin::set_text_server_available(*impl, p_available);
+}
+void Engine::set_glyph_filter(GlyphFilter p_filter) {
+	standin::set_glyph_filter(*impl, std::move(p_filter));
 }
 
 } // namespace standin

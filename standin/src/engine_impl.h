@@ -111,8 +111,13 @@ public:
 		void *call_data = nullptr; // with call_virtual_with_data_func
 		bool found() const { return fn || call_data; }
 	};
-	std::map<std::tuple<const ExtensionClass *, std::string, uint32_t>, VirtualEntry> virtual_cache;
-	VirtualEntry find_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash);
+	// The engine asks an extension for a virtual once per object, when the object first
+	// needs it, and keeps the answer with the object.
+	std::map<std::tuple<ObjectId, std::string, uint32_t>, VirtualEntry> virtual_cache;
+	VirtualEntry find_virtual(rt::Object *p_o, std::string_view p_name, uint32_t p_hash);
+	// Asks the class and its extension ancestors, without keeping the answer.
+	VirtualEntry ask_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash);
+	void forget_virtuals(ObjectId p_id);
 
 	// --- objects -----------------------------------------------------------------------
 	std::unordered_map<ObjectId, std::unique_ptr<rt::Object>> objects;
@@ -223,6 +228,7 @@ const FontRecord &font_record_of(const EngineImpl &p_engine);
 void clear_font_record(EngineImpl &p_engine);
 void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup);
 void set_text_server_available(EngineImpl &p_engine, bool p_available);
+void set_glyph_filter(EngineImpl &p_engine, GlyphFilter p_filter);
 // A builtin method for pointer calls by type, name and the data's hash; nullptr otherwise.
 GDExtensionPtrBuiltInMethod builtin_method(VariantType p_type, const std::string &p_name, int64_t p_hash);
 

@@ -10,6 +10,7 @@
 #include "input_methods.h"
 #include "notifications.h"
 #include "registry.h"
+#include "standin/gdextension_file.h"
 
 namespace standin {
 
@@ -47,24 +48,8 @@ void EngineImpl::register_engine_methods() {
 
 	// Engine, OS, ProjectSettings, DisplayServer
 	def("Engine", "is_editor_hint", [](EngineCall &p_c) { return Value(p_c.engine.cfg.editor); });
-	def("OS", "has_feature", [](EngineCall &p_c) {
-		std::string tag = str_arg(p_c, 0);
-		const EngineConfig &k = p_c.engine.cfg;
-		if (tag == "editor") {
-			return Value(k.editor);
-		}
-		if (tag == "template") {
-			return Value(!k.editor);
-		}
-		if (tag == "single") {
-			return Value(k.feature_single);
-		}
-		if (tag == "double") {
-			return Value(k.feature_double);
-		}
-		return Value(
-				tag == "linux" || tag == "x86_64" || tag == "64" || tag == "pc" || tag == "linuxbsd" || tag == "debug");
-	});
+	def("OS", "has_feature",
+			[](EngineCall &p_c) { return Value(platform_features(p_c.engine.cfg).count(str_arg(p_c, 0)) > 0); });
 	def("ProjectSettings", "globalize_path", [](EngineCall &p_c) {
 		std::string p = str_arg(p_c, 0);
 		std::filesystem::path dir =

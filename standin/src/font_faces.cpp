@@ -32,11 +32,10 @@ FcConfig *fontconfig() {
 	return config;
 }
 
-// Horizontal positions as the engine's default subpixel positioning (automatic) keeps them:
-// quarter pixels up to 16 px, half pixels up to 20 px, whole pixels above.
-double snap_advance(double p_advance, int64_t p_size) {
-	const double steps = p_size <= 16 ? 4.0 : p_size <= 20 ? 2.0 : 1.0;
-	return std::round(p_advance * steps) / steps;
+// A character's advance as Godot 4.6 reports it with its default (automatic) subpixel
+// positioning: as shaped (1/64 pixel) up to 20 px, whole pixels above.
+double engine_advance(double p_advance, int64_t p_size) {
+	return p_size <= 20 ? p_advance : std::round(p_advance);
 }
 
 std::string file_of(FcPattern *p_pattern) {
@@ -134,7 +133,7 @@ std::optional<double> FontFace::char_advance(uint32_t p_code_point, int64_t p_si
 		return std::nullopt;
 	}
 	impl->set_hb_scale(p_size);
-	return snap_advance(hb_font_get_glyph_h_advance(impl->hb_font, glyph) / 64.0, p_size);
+	return engine_advance(hb_font_get_glyph_h_advance(impl->hb_font, glyph) / 64.0, p_size);
 }
 
 std::vector<ShapedGlyphInfo> FontFace::shape(
@@ -162,7 +161,7 @@ std::vector<ShapedGlyphInfo> FontFace::shape(
 		ShapedGlyphInfo g;
 		g.glyph = infos[i].codepoint;
 		g.cluster = infos[i].cluster;
-		g.advance = snap_advance(positions[i].x_advance / 64.0, p_size);
+		g.advance = positions[i].x_advance / 64.0;
 		g.offset = { static_cast<float>(positions[i].x_offset / 64.0),
 			static_cast<float>(-positions[i].y_offset / 64.0) };
 		glyphs.push_back(g);

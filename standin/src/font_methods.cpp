@@ -1,6 +1,7 @@
 // Fonts and text: Font, FontFile, SystemFont, OS.get_system_font_path_for_text,
 // TextServerManager and the TextServer calls the add-on makes, on FreeType, HarfBuzz and
 // fontconfig (font_faces.*). Guesses are listed in README.md under "Fonts and text".
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -26,6 +27,7 @@ struct FontObject {
 struct FontWorld {
 	FontRecord record;
 	SystemFontLookup lookup; // a test's answer in place of fontconfig's
+	GlyphFilter glyph_filter; // a test's rewriting of glyph dictionaries
 	bool text_server_available = true;
 	Object *text_server = nullptr;
 	std::map<uint64_t, std::weak_ptr<FontObject>> font_rids;
@@ -42,7 +44,6 @@ struct FontWorld {
 namespace {
 
 constexpr int64_t OK = 0;
-constexpr int64_t ERR_FILE_CANT_OPEN = 19;
 
 // Flags of a glyph the text server reports: a valid grapheme.
 constexpr int64_t GRAPHEME_IS_VALID = 1;
@@ -233,15 +234,17 @@ void register_font_methods(EngineImpl &p_engine) {
 	def("FontFile", "load_dynamic_font", [](EngineCall &p_c) {
 		const std::string path = str(p_c.args[0]);
 		world(p_c).record.loaded_font_paths.push_back(path);
-		std::ifstream in(path, std::ios::binary);
-		if (!in) {
-			p_c.engine.engine_error("Cannot open file '" + path + "'.");
-			return Value(ERR_FILE_CANT_OPEN);
-		}
 		FontObject &font = font_of(p_c);
-		font.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		font.data.clear();
 		font.face.reset();
 		font.resolved = false;
+		std::ifstream in(path, std::ios::binary);
+		if (in) {
+			font.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		} else {
+			// Godot 4.6 reports the file and still answers OK, leaving the font without data.
+			p_c.engine.engine_error("Can't open file from path '" + path + "'.");
+		}
 		return Value(OK);
 	});
 
@@ -331,8 +334,11 @@ void register_font_methods(EngineImpl &p_engine) {
 		}
 		const int64_t size = p_c.args[3].as_int();
 		const FaceMetrics m = face->metrics(size);
+		// Whole pixels, as Godot 4.6 answers: rounded up while advances keep their fractions
+		// (up to 20 px), to the nearest above.
 		const double width = text_width(*face, utf8_to_utf32(str(p_c.args[0])), size);
-		return Value(Vector2{ static_cast<float>(width), static_cast<float>(m.ascent + m.descent) });
+		const double whole = size <= 20 ? std::ceil(width) : std::round(width);
+		return Value(Vector2{ static_cast<float>(whole), static_cast<float>(m.ascent + m.descent) });
 	});
 
 	// OS
@@ -400,6 +406,11 @@ void register_font_methods(EngineImpl &p_engine) {
 			shape_span(p_c, span, offset, glyphs);
 			offset += span.text.size();
 		}
+		if (w.glyph_filter) {
+			for (Value &glyph : glyphs.items) {
+				w.glyph_filter(glyph.as<Dictionary>());
+			}
+		}
 		return Value(glyphs);
 	});
 	def("TextServer", "free_rid", [](EngineCall &p_c) {
@@ -440,6 +451,10 @@ void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup) {
 
 void set_text_server_available(EngineImpl &p_engine, bool p_available) {
 	p_engine.fonts->text_server_available = p_available;
+}
+
+void set_glyph_filter(EngineImpl &p_engine, GlyphFilter p_filter) {
+	p_engine.fonts->glyph_filter = std::move(p_filter);
 }
 
 } // namespace standin

@@ -108,7 +108,12 @@ std::optional<std::string> GdextensionFile::library_for(const std::set<std::stri
 
 std::set<std::string> platform_features(const EngineConfig &p_cfg) {
 	std::set<std::string> f{ "linux", "linuxbsd", "x86_64", "64", "pc", "debug" };
-	f.insert(p_cfg.editor ? "editor" : "template");
+	if (p_cfg.editor || p_cfg.editor_build) {
+		f.insert("editor");
+		f.insert(p_cfg.editor ? "editor_hint" : "editor_runtime");
+	} else {
+		f.insert("template");
+	}
 	if (p_cfg.feature_single) {
 		f.insert("single");
 	}
@@ -217,7 +222,8 @@ void EngineImpl::initialize() {
 	if (!entered || initialized) {
 		return;
 	}
-	int top = cfg.editor ? GDEXTENSION_INITIALIZATION_EDITOR : GDEXTENSION_INITIALIZATION_SCENE;
+	// An editor build runs the Editor level for a project too; only an export template stops at Scene.
+	int top = cfg.editor || cfg.editor_build ? GDEXTENSION_INITIALIZATION_EDITOR : GDEXTENSION_INITIALIZATION_SCENE;
 	for (int level = 0; level <= top; ++level) {
 		if (level < int(init.minimum_initialization_level) && !cfg.init_from_core) {
 			continue;

@@ -1,6 +1,6 @@
 // corvane-standin: runs the add-on in the stand-in engine.
 //
-//   corvane-standin describe [--editor] [--project DIR] [--addon PATH]
+//   corvane-standin describe [--editor | --template] [--project DIR] [--addon PATH]
 //
 // Subcommands are a table; later ones ("run", ...) are added beside describe.
 #include <cstring>
@@ -19,6 +19,7 @@ namespace {
 
 struct Options {
 	bool editor = false;
+	bool export_template = false;
 	std::filesystem::path project;
 	std::filesystem::path addon;
 };
@@ -28,6 +29,8 @@ const char *k_usage = "usage: corvane-standin COMMAND [options]\n"
 					  "  describe   load the add-on, initialise, print the classes the engine sees, de-initialise\n"
 					  "options:\n"
 					  "  --editor        run as the editor (Editor level, EditorInterface)\n"
+					  "  --template      run the project as an export template (no Editor level); by default\n"
+					  "                  an editor build runs it, with the Editor level\n"
 					  "  --project DIR   the project directory (what res:// means)\n"
 					  "  --addon PATH    the add-on's .gdextension file (default: addons/corvane/corvane.gdextension\n"
 					  "                  under the project, else the one the build wrote)\n";
@@ -38,12 +41,18 @@ std::optional<Options> parse_options(const std::vector<std::string> &p_args) {
 		const std::string &a = p_args[i];
 		if (a == "--editor") {
 			o.editor = true;
+		} else if (a == "--template") {
+			o.export_template = true;
 		} else if ((a == "--project" || a == "--addon") && i + 1 < p_args.size()) {
 			(a == "--project" ? o.project : o.addon) = p_args[++i];
 		} else {
 			std::cerr << "corvane-standin: unknown option " << a << "\n";
 			return std::nullopt;
 		}
+	}
+	if (o.editor && o.export_template) {
+		std::cerr << "corvane-standin: an export template cannot run the editor\n";
+		return std::nullopt;
 	}
 	return o;
 }
@@ -61,6 +70,7 @@ std::filesystem::path addon_file(const Options &p_o) {
 int run_describe(const Options &p_o) {
 	standin::EngineConfig cfg;
 	cfg.editor = p_o.editor;
+	cfg.editor_build = p_o.editor || !p_o.export_template;
 	cfg.project_dir = p_o.project;
 	standin::Engine engine(cfg);
 	std::filesystem::path addon = addon_file(p_o);
@@ -70,7 +80,10 @@ int run_describe(const Options &p_o) {
 	}
 	engine.initialize();
 	std::cout << "engine " << cfg.major << "." << cfg.minor << "." << cfg.patch
-			  << (p_o.editor ? " (editor)" : " (runtime)") << ", add-on " << addon.string() << "\n";
+			  << (p_o.editor                         ? " (editor)" :
+								 p_o.export_template ? " (export template)" :
+													   " (project, editor build)")
+			  << ", add-on " << addon.string() << "\n";
 	standin::describe_classes(engine, std::cout);
 	engine.deinitialize();
 	return engine.errors().empty() ? 0 : 2;

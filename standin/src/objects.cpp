@@ -132,7 +132,11 @@ Object *EngineImpl::singleton(std::string_view p_name) {
 	if (it != singletons.end()) {
 		return it->second;
 	}
+	// The engine's own messages: an editor build knows the editor's singleton but hands it
+	// out only in the editor; an export template has no such singleton.
 	if (p_name == "EditorInterface" && !cfg.editor) {
+		engine_error(cfg.editor_build ? "Can't retrieve singleton 'EditorInterface' outside of editor." :
+										"Failed to retrieve non-existent singleton 'EditorInterface'.");
 		return nullptr;
 	}
 	for (const ApiSingleton &s : api_singletons()) {
@@ -142,6 +146,7 @@ Object *EngineImpl::singleton(std::string_view p_name) {
 			return o;
 		}
 	}
+	engine_error("Failed to retrieve non-existent singleton '" + std::string(p_name) + "'.");
 	return nullptr;
 }
 
@@ -174,6 +179,7 @@ void EngineImpl::destroy(Object *p_o) {
 		p_o->ext->info.free_instance_func(p_o->ext->info.class_userdata, p_o->instance);
 	}
 	p_o->instance = nullptr;
+	forget_virtuals(id);
 	auto bindings = std::move(p_o->bindings);
 	for (auto &[token, b] : bindings) {
 		if (b.callbacks.free_callback) {
@@ -224,12 +230,23 @@ void EngineImpl::notify(Object *p_o, int p_what, bool p_reversed) {
 	}
 }
 
-EngineImpl::VirtualEntry EngineImpl::find_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash) {
-	auto key = std::make_tuple(p_c, std::string(p_name), p_hash);
+EngineImpl::VirtualEntry EngineImpl::find_virtual(Object *p_o, std::string_view p_name, uint32_t p_hash) {
+	auto key = std::make_tuple(p_o->id, std::string(p_name), p_hash);
 	auto it = virtual_cache.find(key);
 	if (it != virtual_cache.end()) {
 		return it->second;
 	}
+	VirtualEntry e = ask_virtual(p_o->ext, p_name, p_hash);
+	virtual_cache[key] = e;
+	return e;
+}
+
+void EngineImpl::forget_virtuals(ObjectId p_id) {
+	virtual_cache.erase(virtual_cache.lower_bound(std::make_tuple(p_id, std::string(), uint32_t(0))),
+			virtual_cache.lower_bound(std::make_tuple(p_id + 1, std::string(), uint32_t(0))));
+}
+
+EngineImpl::VirtualEntry EngineImpl::ask_virtual(const ExtensionClass *p_c, std::string_view p_name, uint32_t p_hash) {
 	VirtualEntry e;
 	for (const ExtensionClass *k = p_c; k && !e.found(); k = ext_class(k->parent)) {
 		alignas(8) unsigned char sn[8];
@@ -244,7 +261,6 @@ EngineImpl::VirtualEntry EngineImpl::find_virtual(const ExtensionClass *p_c, std
 			e.cls = k;
 		}
 	}
-	virtual_cache[key] = e;
 	return e;
 }
 
@@ -253,7 +269,7 @@ bool EngineImpl::has_virtual_impl(Object *p_o, std::string_view p_name) {
 		return false;
 	}
 	const ApiMethod *m = api_virtual(engine_base(p_o->ext->name), p_name);
-	return m && find_virtual(p_o->ext, p_name, m->hash).found();
+	return m && find_virtual(p_o, p_name, m->hash).found();
 }
 
 bool EngineImpl::call_virtual(Object *p_o, std::string_view p_name, std::vector<Value> p_args, Value *p_ret) {
@@ -264,7 +280,7 @@ bool EngineImpl::call_virtual(Object *p_o, std::string_view p_name, std::vector<
 	if (!m) {
 		return false;
 	}
-	VirtualEntry e = find_virtual(p_o->ext, p_name, m->hash);
+	VirtualEntry e = find_virtual(p_o, p_name, m->hash);
 	if (!e.found()) {
 		return false;
 	}

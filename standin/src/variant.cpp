@@ -955,14 +955,10 @@ std::optional<Value> convert(const Value &p_v, VT p_to) {
 				return Value(int64_t(p_v.as_bool()));
 			}
 			if (from == VT::FLOAT) {
+				// The engine casts; on x86-64 every value out of range, NaN and the
+				// infinities included, comes out as the lowest 64-bit integer.
 				double d = p_v.as_float();
-				if (std::isnan(d)) {
-					return Value(int64_t(0));
-				}
-				if (d >= 9.2233720368547758e18) {
-					return Value(std::numeric_limits<int64_t>::max());
-				}
-				if (d <= -9.2233720368547758e18) {
+				if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) {
 					return Value(std::numeric_limits<int64_t>::min());
 				}
 				return Value(int64_t(d));

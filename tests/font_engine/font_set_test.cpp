@@ -10,6 +10,7 @@
 #include "engine_binding.h"
 #include "font/font_set.h"
 #include "font_test_support.h"
+#include "godot/font_classes.h"
 #include "vt/vt_handle.h"
 
 namespace corvane_test {
@@ -213,23 +214,26 @@ TEST_F(FontSetTest, ASystemFontFileIsLoadedOnceAndKeptEvenWhenItLacksTheCharacte
 	ASSERT_TRUE(built);
 	FontSet &set = **built;
 
-	// The file is suggested for a character it lacks: loaded, kept, no font for the character.
+	// The files are suggested for a character they lack: loaded, kept, no font for the
+	// character. Like the engine, the stand-in answers OK for a file it cannot open and leaves
+	// that font empty, so it is kept too.
 	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE, 0, false));
 	EXPECT_THAT(record().loaded_font_paths, ::testing::ElementsAre(missing, emoji));
-	ASSERT_EQ(set.fallbacks.shared()->size(), 1u);
+	ASSERT_EQ(set.fallbacks.shared()->size(), 2u);
 	EXPECT_THAT(*set.tried_paths.shared(), ::testing::UnorderedElementsAre(missing, emoji));
 
-	// A later character it has is found among the loaded fallbacks, without asking the system.
-	const godot::Ref kept = (*set.fallbacks.shared())[0];
+	// A later character the emoji file has is found among the loaded fallbacks, without
+	// asking the system.
+	const godot::Ref kept = (*set.fallbacks.shared())[1];
 	EXPECT_EQ(corvane::font_for_code_point(set, SLIGHTLY_SMILING_FACE, 0, false), kept);
 	EXPECT_EQ(record().system_font_queries.size(), 1u);
-	EXPECT_EQ(set.fallback_cache.shared()->at(uint64_t(SLIGHTLY_SMILING_FACE) << 1), corvane::FALLBACK_BASE);
+	EXPECT_EQ(set.fallback_cache.shared()->at(uint64_t(SLIGHTLY_SMILING_FACE) << 1), corvane::FALLBACK_BASE + 1);
 
 	// Another unknown character: the system suggests the same two paths, neither is loaded again.
 	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE + 1, 0, false));
 	EXPECT_EQ(record().system_font_queries.size(), 2u);
 	EXPECT_EQ(record().loaded_font_paths.size(), 2u);
-	EXPECT_EQ(set.fallbacks.shared()->size(), 1u);
+	EXPECT_EQ(set.fallbacks.shared()->size(), 2u);
 }
 
 TEST_F(FontSetTest, TheCellTellsWhetherItsCharacterIsWide) {
@@ -281,6 +285,37 @@ TEST_F(FontSetTest, CellMetricsOfTheRegularFont) {
 		ASSERT_TRUE(metrics) << metrics.error();
 		EXPECT_EQ(*metrics, c.expected);
 	}
+}
+
+TEST_F(FontSetTest, TheStandInsFontQueriesAnswerAsGodot46Did) {
+	// Answers of Godot 4.6.3 (Debian) for the same font file, asked from GDScript.
+	auto set = build();
+	ASSERT_TRUE(set);
+	const godot::Ref &regular = set->fonts[corvane::FONT_REGULAR];
+	struct CharCase {
+		int64_t size;
+		float advance;
+		double height;
+	};
+	for (const CharCase &c : { CharCase{ 14, 8.40625f, 20 }, CharCase{ 19, 11.40625f, 26 }, CharCase{ 20, 12, 27 },
+				 CharCase{ 21, 13, 29 }, CharCase{ 24, 14, 33 } }) {
+		SCOPED_TRACE(c.size);
+		EXPECT_EQ(godot::font_get_char_size(regular, 'M', c.size).x, c.advance);
+		EXPECT_EQ(godot::font_get_height(regular, c.size), c.height);
+	}
+	struct StringCase {
+		const char *text;
+		int64_t size;
+		float width;
+	};
+	for (const StringCase &c : { StringCase{ "abc", 14, 26 }, StringCase{ "[process exited]", 14, 135 },
+				 StringCase{ "abc", 28, 50 }, StringCase{ "abcd", 28, 67 }, StringCase{ "ab", 28, 34 } }) {
+		SCOPED_TRACE(::testing::Message() << c.text << " at " << c.size);
+		EXPECT_EQ(godot::font_get_string_size(regular, c.text, c.size).x, c.width);
+	}
+	EXPECT_EQ(godot::font_get_char_size(set->fonts[corvane::FONT_NOTO_EMOJI], 'M', 14).x, 0);
+	EXPECT_EQ(godot::font_get_underline_position(regular, 14), 2.515625);
+	EXPECT_EQ(godot::font_get_underline_thickness(regular, 14), 0.703125);
 }
 
 TEST_F(FontSetTest, AFontWithoutAnAdvanceGivesNoCellSize) {

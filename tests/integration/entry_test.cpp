@@ -33,26 +33,35 @@ TEST(Entry, SceneFirstInitialisationRunsCoreAndServersOnce) {
 	}
 }
 
-TEST(Entry, EditorClassesExistOnlyInEditorMode) {
-	{
-		auto engine = load_addon(config(false));
+// An export template never reaches the Editor level. An editor build reaches it when it runs
+// a project too, so the editor classes are registered there, but only the editor makes a
+// plug-in of TerminalPanel.
+TEST(Entry, EditorClassesFollowTheEngineBuild) {
+	struct Case {
+		const char *what;
+		bool editor;
+		bool editor_build;
+		bool editor_classes;
+	};
+	for (const Case &k : { Case{ "export template", false, false, false },
+				 Case{ "project run by an editor build", false, true, true }, Case{ "editor", true, true, true } }) {
+		SCOPED_TRACE(k.what);
+		standin::EngineConfig cfg = config(k.editor);
+		cfg.editor_build = k.editor_build;
+		auto engine = load_addon(cfg);
 		for (const char *cls : SCENE_CLASSES) {
 			EXPECT_NE(engine->find_class(cls), nullptr) << cls;
 		}
 		for (const char *cls : EDITOR_CLASSES) {
-			EXPECT_EQ(engine->find_class(cls), nullptr) << cls;
+			EXPECT_EQ(engine->find_class(cls) != nullptr, k.editor_classes) << cls;
 		}
-		EXPECT_TRUE(engine->editor_plugins().empty());
+		EXPECT_EQ(engine->editor_plugins().empty(), !k.editor_classes);
+		const std::vector<standin::ObjectId> plugins = engine->start_editor_plugins();
+		EXPECT_EQ(plugins.size(), k.editor ? 1u : 0u);
 		const standin::ObjectId terminal = engine->instantiate("Terminal");
 		EXPECT_NE(terminal, 0u);
 		engine->free(terminal);
-	}
-	{
-		auto engine = load_addon(config(true));
-		for (const char *cls : EDITOR_CLASSES) {
-			EXPECT_NE(engine->find_class(cls), nullptr) << cls;
-		}
-		EXPECT_EQ(engine->editor_plugins(), std::vector<std::string>{ "TerminalPanel" });
+		EXPECT_THAT(error_texts(*engine), ::testing::IsEmpty());
 	}
 }
 

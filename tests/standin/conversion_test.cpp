@@ -1,6 +1,8 @@
 // The Variant conversion rules the stand-in answers with (see standin/README.md).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "standin/engine.h"
 #include "variant.h"
 
@@ -73,7 +75,13 @@ TEST(Conversion, ConvertedValues) {
 				 Case{ Value(StringName{ "x" }), VT::STRING, Value("x") },
 				 Case{ Value(int64_t(14)), VT::STRING, Value("14") },
 				 Case{ Value(Vector2i{ 3, -4 }), VT::VECTOR2, Value(Vector2{ 3, -4 }) },
-				 Case{ Value(1e300), VT::INT, Value(INT64_MAX) },
+				 // Out of range, the engine's cast gives the lowest value whatever the sign.
+				 Case{ Value(1e300), VT::INT, Value(INT64_MIN) }, Case{ Value(-1e300), VT::INT, Value(INT64_MIN) },
+				 Case{ Value(9.2233720368547758e18), VT::INT, Value(INT64_MIN) },
+				 Case{ Value(std::numeric_limits<double>::infinity()), VT::INT, Value(INT64_MIN) },
+				 Case{ Value(std::numeric_limits<double>::quiet_NaN()), VT::INT, Value(INT64_MIN) },
+				 Case{ Value(9.2233720368547748e18), VT::INT, Value(int64_t(9223372036854774784)) },
+				 Case{ Value(-9.2233720368547758e18), VT::INT, Value(INT64_MIN) },
 				 Case{ Value(Array{ { Value("a"), Value("b") } }), VT::PACKED_STRING_ARRAY,
 						 Value(PackedStringArray{ { "a", "b" } }) },
 				 Case{ Value(PackedInt32Array{ { 1, 2 } }), VT::ARRAY,

@@ -96,12 +96,71 @@ TEST(EngineClasses, PtrcallConventionForScalarsStringsAndObjects) {
 }
 
 TEST(EngineClasses, EditorInterfaceExistsOnlyInTheEditor) {
-	Engine game(quiet(false));
-	PtrCaller p(game);
-	EXPECT_EQ(p.singleton("EditorInterface"), nullptr);
-	EXPECT_NE(p.singleton("OS"), nullptr);
-	EXPECT_EQ(p.singleton("OS"), p.singleton("OS"));
-	EXPECT_EQ(game.editor_settings(), 0u);
+	struct Case {
+		bool editor_build;
+		const char *error;
+	};
+	for (const Case &k : { Case{ true, "Can't retrieve singleton 'EditorInterface' outside of editor." },
+				 Case{ false, "Failed to retrieve non-existent singleton 'EditorInterface'." } }) {
+		EngineConfig c = quiet(false);
+		c.editor_build = k.editor_build;
+		Engine game(c);
+		PtrCaller p(game);
+		auto engine_lines = [&game] {
+			std::vector<std::string> out;
+			for (const LogLine &line : game.log()) {
+				if (line.kind == LogLine::Kind::ENGINE) {
+					out.push_back(line.description);
+				}
+			}
+			return out;
+		};
+		EXPECT_EQ(p.singleton("EditorInterface"), nullptr);
+		EXPECT_EQ(engine_lines(), std::vector<std::string>{ k.error });
+		EXPECT_NE(p.singleton("OS"), nullptr);
+		EXPECT_EQ(p.singleton("OS"), p.singleton("OS"));
+		EXPECT_EQ(game.editor_settings(), 0u);
+		EXPECT_EQ(p.singleton("NoSuchSingleton"), nullptr);
+		EXPECT_EQ(engine_lines(),
+				(std::vector<std::string>{ k.error, "Failed to retrieve non-existent singleton 'NoSuchSingleton'." }));
+	}
+}
+
+TEST(EngineClasses, FeaturesOfTheBuildAndMode) {
+	struct Case {
+		const char *what;
+		bool editor;
+		bool editor_build;
+		std::vector<std::pair<const char *, bool>> features;
+	};
+	for (const Case &k : {
+				 Case{ "editor", true, true,
+						 { { "editor", true }, { "editor_hint", true }, { "editor_runtime", false },
+								 { "template", false } } },
+				 Case{ "project run by an editor build", false, true,
+						 { { "editor", true }, { "editor_hint", false }, { "editor_runtime", true },
+								 { "template", false } } },
+				 Case{ "export template", false, false,
+						 { { "editor", false }, { "editor_hint", false }, { "editor_runtime", false },
+								 { "template", true } } },
+		 }) {
+		SCOPED_TRACE(k.what);
+		EngineConfig c = quiet(k.editor);
+		c.editor_build = k.editor_build;
+		Engine e(c);
+		PtrCaller p(e);
+		alignas(8) unsigned char tag[8];
+		for (const auto &[feature, expected] : k.features) {
+			rt::value_to_type(Value(feature), VariantType::STRING, tag);
+			uint8_t has = 2;
+			p.call(p.bind("OS", "has_feature", 3927539163), p.singleton("OS"), { tag }, &has);
+			EXPECT_EQ(has, expected ? 1 : 0) << feature;
+			rt::type_destroy(VariantType::STRING, tag);
+		}
+		uint8_t hint = 2;
+		p.call(p.bind("Engine", "is_editor_hint", 36873697), p.singleton("Engine"), {}, &hint);
+		EXPECT_EQ(hint, k.editor ? 1 : 0);
+	}
 }
 
 TEST(EngineClasses, EditorSettingsHoldAnyVariantAndAnnounceChanges) {

@@ -116,7 +116,7 @@ TEST(ExtensionInterface, BindingsOnEngineObjectsAreReleasedBeforeDeinitialisatio
 	binding_log.engine = nullptr;
 	EXPECT_EQ(binding_log.freed, 1);
 	ASSERT_FALSE(e.trace().empty());
-	EXPECT_EQ(e.trace().front(), "deinitialize 2");
+	EXPECT_EQ(e.trace().front(), "deinitialize 3"); // the editor build's Editor level comes first
 	EXPECT_EQ(binding_log.trace_at_free, 0u); // before the first level was de-initialised
 }
 

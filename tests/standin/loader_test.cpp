@@ -37,10 +37,13 @@ TEST(GdextensionFile, LibraryChosenByFeatureTags) {
 	auto f = parse_gdextension(text);
 	ASSERT_TRUE(f);
 	EXPECT_EQ(f->get("configuration", "entry_symbol"), "x_init");
-	EngineConfig game, editor;
+	EngineConfig exported, project, editor;
+	exported.editor_build = false;
 	editor.editor = true;
-	EXPECT_EQ(f->library_for(platform_features(game)), "res://game.so");
-	EXPECT_EQ(f->library_for(platform_features(editor)), "res://editor.so"); // first match in file order
+	EXPECT_EQ(f->library_for(platform_features(exported)), "res://game.so");
+	// An editor build has the "editor" feature when it runs a project too; first match in file order.
+	EXPECT_EQ(f->library_for(platform_features(project)), "res://editor.so");
+	EXPECT_EQ(f->library_for(platform_features(editor)), "res://editor.so");
 	EXPECT_FALSE(f->library_for({ "macos" }).has_value());
 }
 
@@ -55,9 +58,12 @@ TEST(GdextensionFile, MalformedTextIsRejected) {
 	EXPECT_FALSE(f->get("libraries", "linux.x86_64").has_value());
 }
 
-TEST(Loader, SceneMinimumStartsAtSceneAndDeinitialisesDownToCore) {
+TEST(Loader, ReloadStartsAtTheMinimumAndDeinitialisesDownToCore) {
 	ProbeProject p;
-	Engine e(config(p));
+	EngineConfig c = config(p);
+	c.init_from_core = false; // as a hot reload does
+	c.editor_build = false;
+	Engine e(c);
 	ASSERT_TRUE(e.load(p.file())) << e.load_error();
 	EXPECT_EQ(e.minimum_level(), GDEXTENSION_INITIALIZATION_SCENE);
 	e.initialize();
@@ -71,19 +77,33 @@ TEST(Loader, SceneMinimumStartsAtSceneAndDeinitialisesDownToCore) {
 	EXPECT_EQ(e.find_class("Probe"), nullptr);
 }
 
-TEST(Loader, InitFromCoreCallsEveryLevel) {
-	ProbeProject p;
-	EngineConfig c = config(p);
-	c.init_from_core = true;
-	Engine e(c);
-	ASSERT_TRUE(e.load(p.file()));
-	e.initialize();
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 0", "initialize 1", "initialize 2" }));
+TEST(Loader, FirstLoadInitialisesFromCoreUpToTheBuildsLastLevel) {
+	struct Case {
+		bool editor;
+		bool editor_build;
+		std::vector<std::string> levels;
+	};
+	const std::vector<std::string> up_to_scene{ "initialize 0", "initialize 1", "initialize 2" };
+	const std::vector<std::string> up_to_editor{ "initialize 0", "initialize 1", "initialize 2", "initialize 3" };
+	for (const Case &k : { Case{ false, false, up_to_scene }, Case{ false, true, up_to_editor },
+				 Case{ true, true, up_to_editor } }) {
+		SCOPED_TRACE(k.editor ? "editor" : k.editor_build ? "project run by an editor build" : "export template");
+		ProbeProject p; // its minimum level is Scene
+		EngineConfig c = config(p, k.editor);
+		c.editor_build = k.editor_build;
+		Engine e(c);
+		ASSERT_TRUE(e.load(p.file()));
+		e.initialize();
+		EXPECT_EQ(level_events(e), k.levels);
+	}
 }
 
-TEST(Loader, CoreMinimumGetsCoreFirst) {
+TEST(Loader, CoreMinimumGetsCoreFirstOnAReloadToo) {
 	ProbeProject p("probe_init_core");
-	Engine e(config(p));
+	EngineConfig c = config(p);
+	c.init_from_core = false;
+	c.editor_build = false;
+	Engine e(c);
 	ASSERT_TRUE(e.load(p.file()));
 	e.initialize();
 	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 0", "initialize 1", "initialize 2" }));
@@ -94,7 +114,8 @@ TEST(Loader, EditorModeAddsTheEditorLevelAndPlugins) {
 	Engine e(config(p, true));
 	ASSERT_TRUE(e.load(p.file()));
 	e.initialize();
-	EXPECT_EQ(level_events(e), (std::vector<std::string>{ "initialize 2", "initialize 3" }));
+	EXPECT_EQ(level_events(e),
+			(std::vector<std::string>{ "initialize 0", "initialize 1", "initialize 2", "initialize 3" }));
 	EXPECT_EQ(e.editor_plugins(), std::vector<std::string>{ "ProbePlugin" });
 	EXPECT_EQ(e.editor_plugin_instance("ProbePlugin"), 0u);
 	auto started = e.start_editor_plugins();

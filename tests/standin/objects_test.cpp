@@ -121,16 +121,26 @@ TEST(ExtensionClass, VirtualsAreLookedUpByNameAndDataHash) {
 	EXPECT_FALSE(pe.engine.has_virtual("Probe", "_draw", 3218959716u));
 }
 
-TEST(ExtensionClass, VirtualCallsAskWithTheDataHashOncePerClass) {
+TEST(ExtensionClass, VirtualCallsAskWithTheDataHashOncePerObject) {
 	ProbeEngine pe;
-	ObjectId id = pe.engine.instantiate("Probe");
-	pe.engine.call(id, "clear_events");
-	EXPECT_TRUE(pe.engine.call_virtual(id, "_process", { Value(0.25) }));
-	EXPECT_TRUE(pe.engine.call_virtual(id, "_process", { Value(0.5) }));
-	std::string ev = pe.events(id);
-	EXPECT_NE(ev.find("get_virtual _process 373806689"), std::string::npos) << ev;
-	EXPECT_NE(ev.find("_process 0.250;_process 0.500"), std::string::npos) << ev; // the answer is kept
-	EXPECT_FALSE(pe.engine.call_virtual(id, "_gui_input"));
+	const ObjectId first = pe.engine.instantiate("Probe");
+	const ObjectId second = pe.engine.instantiate("Probe");
+	pe.engine.call(first, "clear_events");
+	auto asks = [&] {
+		const std::vector<std::string> events = split(pe.events(second)); // one log for every probe
+		return std::count(events.begin(), events.end(), "get_virtual _process 373806689");
+	};
+	EXPECT_TRUE(pe.engine.call_virtual(first, "_process", { Value(0.25) }));
+	EXPECT_TRUE(pe.engine.call_virtual(first, "_process", { Value(0.5) }));
+	EXPECT_EQ(asks(), 1); // the answer is kept with the object
+	EXPECT_TRUE(pe.engine.call_virtual(second, "_process", { Value(0.75) }));
+	EXPECT_EQ(asks(), 2); // another object of the class asks again
+	pe.engine.free(first);
+	EXPECT_TRUE(pe.engine.call_virtual(second, "_process", { Value(1.0) }));
+	const ObjectId third = pe.engine.instantiate("Probe");
+	EXPECT_TRUE(pe.engine.call_virtual(third, "_process", { Value(1.0) }));
+	EXPECT_EQ(asks(), 3);
+	EXPECT_FALSE(pe.engine.call_virtual(second, "_gui_input"));
 }
 
 TEST(SceneTree, EnterTreeThenReadyChildrenFirst) {

@@ -6,7 +6,6 @@
 #include "godot/editor_calls.h"
 #include "godot/engine_classes.h"
 #include "godot/interface.h"
-#include "pty/unix/pty_env.h"
 #include "sync/editor_queries.h"
 #include "sync/external_sync.h"
 #include "sync/sync_node.h"

@@ -85,7 +85,6 @@ TEST(LibraryMap, NoExtensionsAndOutsideTheEditor) {
 		EditorProject project;
 		EXPECT_TRUE(build_library_map().empty());
 	}
-	// One engine at a time: the binding keeps the singletons of the engine it was set up with.
 	EditorProject running_game(false);
 	write_file(running_game / "x.gdextension", "[libraries]\nlinux = \"res://x.so\"\n");
 	running_game.world().loaded_extensions = { "res://x.gdextension" };

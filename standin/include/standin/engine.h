@@ -19,12 +19,18 @@
 namespace standin {
 
 struct EngineConfig {
-	bool editor = false; // run as the editor: Editor level, EditorInterface, "editor" feature
+	bool editor = false; // run as the editor: Editor level, EditorInterface, "editor_hint" feature
+	// The engine is an editor build, as every engine that runs the editor is: a project it
+	// runs gets the Editor level too and the "editor" and "editor_runtime" features. false:
+	// an export template ("template" feature, no Editor level, no editor classes).
+	bool editor_build = true;
 	uint32_t major = 4, minor = 7, patch = 0; // reported engine version
 	bool version_query = true; // false: get_godot_version and get_godot_version2 are missing
 	bool feature_single = true; // OS.has_feature("single")
 	bool feature_double = false; // OS.has_feature("double")
-	bool init_from_core = false; // call initialize for every level from Core, whatever the minimum
+	// true: the engine's first load, which initialises every level from Core whatever the
+	// library's minimum; false: from the minimum level on, as a hot reload does.
+	bool init_from_core = true;
 	// Refuse a library whose compatibility_minimum is newer than the reported version, as
 	// the engine does; off lets a test reach the entry function with an older version.
 	bool honor_compatibility_minimum = true;
@@ -291,6 +297,8 @@ public:
 	void set_system_font_lookup(SystemFontLookup p_lookup);
 	// false: TextServerManager.get_primary_interface answers null, as with no text server.
 	void set_text_server_available(bool p_available);
+	// Rewrites every glyph Dictionary the text server hands out; an empty function stops it.
+	void set_glyph_filter(GlyphFilter p_filter);
 
 	// The interface lookup the engine hands to the entry function, and the library
 	// handle it passes; tests use them to act as an extension would.

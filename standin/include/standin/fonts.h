@@ -28,4 +28,9 @@ struct FontRecord {
 // Answers OS.get_system_font_path_for_text (font name, text) in place of fontconfig.
 using SystemFontLookup = std::function<std::vector<std::string>(const std::string &, const std::string &)>;
 
+struct Dictionary;
+// Rewrites each glyph Dictionary TextServer.shaped_text_get_glyphs hands out (tests of
+// malformed answers).
+using GlyphFilter = std::function<void(Dictionary &)>;
+
 } // namespace standin

@@ -1,0 +1,48 @@
+#include "run/run_grouping.h"
+
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+constexpr uint32_t FIRST_RUN_CHARACTER = 0x20;
+constexpr uint32_t LAST_RUN_CHARACTER = 0x7E;
+
+bool same_color(const godot::Color &p_a, const godot::Color &p_b) {
+	return p_a.r == p_b.r && p_a.g == p_b.g && p_a.b == p_b.b && p_a.a == p_b.a;
+}
+
+} // namespace
+
+bool can_join_run(const RunCell &p_cell, bool p_ligatures_on) {
+	return p_ligatures_on && !p_cell.invisible && !p_cell.cursor && p_cell.code_point_count == 1 &&
+			p_cell.first_code_point >= FIRST_RUN_CHARACTER && p_cell.first_code_point <= LAST_RUN_CHARACTER;
+}
+
+bool offer_cell(std::optional<PendingRun> &r_slot, const RunCell &p_cell, bool p_ligatures_on, float p_baseline_y,
+		RunDrawer &r_drawer) {
+	if (!can_join_run(p_cell, p_ligatures_on)) {
+		end_run(r_slot, p_baseline_y, r_drawer);
+		return false;
+	}
+	const char character = static_cast<char>(p_cell.first_code_point);
+	if (r_slot && same_color(r_slot->color, p_cell.color) && r_slot->style_slot == p_cell.style_slot) {
+		r_slot->text.push_back(character);
+		return true;
+	}
+	end_run(r_slot, p_baseline_y, r_drawer);
+	r_slot = PendingRun{ std::string(1, character), p_cell.color, p_cell.x, p_cell.style_slot };
+	return true;
+}
+
+void end_run(std::optional<PendingRun> &r_slot, float p_baseline_y, RunDrawer &r_drawer) {
+	if (!r_slot) {
+		return;
+	}
+	PendingRun run = std::move(*r_slot);
+	r_slot.reset();
+	r_drawer.draw_run(std::move(run), p_baseline_y);
+}
+
+} // namespace corvane
