@@ -34,7 +34,7 @@ Array node_find_children(GDExtensionObjectPtr p_node, std::string_view p_pattern
 
 // Viewport, Control, Window
 GDExtensionObjectPtr viewport_gui_get_focus_owner(GDExtensionObjectPtr p_viewport);
-// control_grab_focus is in scene_classes.h
+void control_grab_focus(GDExtensionObjectPtr p_control, bool p_hide_focus);
 bool window_is_visible(GDExtensionObjectPtr p_window);
 bool window_is_exclusive(GDExtensionObjectPtr p_window);
 
