@@ -1,5 +1,6 @@
-// Whether bytes are well-formed UTF-8: no stray continuation bytes, no truncated sequences,
-// no overlong forms, no UTF-16 surrogates, nothing above U+10FFFF. Pure; no thread rule.
+// Whether bytes from outside (environment variables, titles, paths) are well-formed UTF-8
+// text: no overlong forms, surrogates or code points above U+10FFFF. Pure function, no
+// thread rule; shared by every module that takes text from the operating system.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace corvane {
 
 namespace utf8_detail {
 
-// Length of the UTF-8 sequence that starts with p_lead, or 0 when p_lead cannot start one.
+// Length of the sequence that starts with p_lead, or 0 when p_lead cannot start one.
 inline std::size_t sequence_length(std::uint8_t p_lead) {
 	if (p_lead < 0x80) {
 		return 1;

@@ -20,6 +20,19 @@ constexpr size_t INLINE_VARIANT_ARGUMENTS = 16;
 
 } // namespace
 
+namespace {
+
+EngineMethod engine_is_editor_hint_method("Engine", "is_editor_hint", 36873697, Level::CORE);
+
+// An editor build runs the Editor level for a running project too, where the editor's
+// singletons do not exist and asking for one is an engine error: they are looked up only
+// when the engine runs the editor.
+bool editor_singletons_exist() {
+	return call_engine_bool(engine_is_editor_hint_method, singleton("Engine"));
+}
+
+} // namespace
+
 EngineMethod::EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level) :
 	class_name(p_class_name), method(p_method), hash(p_hash), level(p_level), next(g_methods) {
 	g_methods = this;
@@ -91,10 +104,14 @@ GDExtensionObjectPtr EngineSingleton::get() const {
 }
 
 void resolve_engine_methods(Level p_level) {
+	// Singletons are looked up on their first use, not now: the engine makes some later than
+	// the level of their class (DisplayServer after the Servers level) and refuses others
+	// with an error line (EditorInterface in a running project, whose level an editor build
+	// initialises too); the editor's singletons exist only when the engine runs the editor.
+	const bool level_has_singletons = p_level != Level::EDITOR || editor_singletons_exist();
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
-		if (s->level == p_level && !s->on_first_use) {
+		if (s->level == p_level && !s->on_first_use && level_has_singletons) {
 			s->level_came = true;
-			s->look_up();
 		}
 	}
 	for (EngineMethod *m = g_methods; m; m = m->next) {

@@ -15,7 +15,6 @@ EngineMethod node_get_child_count_method("Node", "get_child_count", 894402480, L
 EngineMethod node_get_child_method("Node", "get_child", 541253412, Level::SCENE);
 EngineMethod node_get_index_method("Node", "get_index", 894402480, Level::SCENE);
 EngineMethod node_move_child_method("Node", "move_child", 3315886247, Level::SCENE);
-EngineMethod node_get_parent_method("Node", "get_parent", 3160264692, Level::SCENE);
 EngineMethod canvas_item_set_visible_method("CanvasItem", "set_visible", 2586408642, Level::SCENE);
 EngineMethod canvas_item_set_modulate_method("CanvasItem", "set_modulate", 2920490490, Level::SCENE);
 EngineMethod control_set_v_size_flags_method("Control", "set_v_size_flags", 394851643, Level::SCENE);
@@ -101,10 +100,6 @@ int64_t node_get_index(GDExtensionObjectPtr p_node) {
 
 void node_move_child(GDExtensionObjectPtr p_node, GDExtensionObjectPtr p_child, int64_t p_to) {
 	call_engine_void(node_move_child_method, p_node, { &p_child, &p_to });
-}
-
-GDExtensionObjectPtr node_get_parent(GDExtensionObjectPtr p_node) {
-	return call_engine<GDExtensionObjectPtr>(node_get_parent_method, p_node);
 }
 
 void canvas_item_set_visible(GDExtensionObjectPtr p_item, bool p_visible) {

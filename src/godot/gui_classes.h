@@ -39,7 +39,6 @@ int64_t node_get_child_count(GDExtensionObjectPtr p_node);
 GDExtensionObjectPtr node_get_child(GDExtensionObjectPtr p_node, int64_t p_index);
 int64_t node_get_index(GDExtensionObjectPtr p_node);
 void node_move_child(GDExtensionObjectPtr p_node, GDExtensionObjectPtr p_child, int64_t p_to);
-GDExtensionObjectPtr node_get_parent(GDExtensionObjectPtr p_node);
 
 // CanvasItem
 void canvas_item_set_visible(GDExtensionObjectPtr p_item, bool p_visible);

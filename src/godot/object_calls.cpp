@@ -11,6 +11,7 @@ EngineMethod object_get_class_method("Object", "get_class", 201670096, Level::CO
 EngineMethod object_is_class_method("Object", "is_class", 3927539163, Level::CORE);
 EngineMethod object_notification_method("Object", "notification", 4023243586, Level::CORE);
 EngineMethod object_call_deferred_method("Object", "call_deferred", 3400424181, Level::CORE);
+EngineMethod node_get_parent_method("Node", "get_parent", 3160264692, Level::SCENE);
 EngineMethod node_get_viewport_method("Node", "get_viewport", 3596683776, Level::SCENE);
 EngineMethod node_set_process_method("Node", "set_process", 2586408642, Level::SCENE);
 EngineMethod node_find_children_method("Node", "find_children", 2560337219, Level::SCENE);
@@ -45,8 +46,16 @@ void object_call_deferred(GDExtensionObjectPtr p_object, std::string_view p_meth
 	object_call_deferred_method.call(p_object, { &method, &p_arg });
 }
 
+uint64_t object_instance_id(GDExtensionObjectPtr p_object) {
+	return p_object ? gdi().object_get_instance_id(p_object) : 0;
+}
+
 GDExtensionObjectPtr object_from_instance_id(uint64_t p_id) {
 	return p_id ? gdi().object_get_instance_from_id(p_id) : nullptr;
+}
+
+GDExtensionObjectPtr node_get_parent(GDExtensionObjectPtr p_node) {
+	return call_engine<GDExtensionObjectPtr>(node_get_parent_method, p_node);
 }
 
 GDExtensionObjectPtr node_get_viewport(GDExtensionObjectPtr p_node) {

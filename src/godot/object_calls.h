@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "godot/builtins.h"
-#include "godot/gui_classes.h" // node_get_parent
-#include "godot/object_handle.h" // object_instance_id
 #include "godot/variant.h"
 
 namespace godot {
@@ -23,10 +21,12 @@ void object_notification(GDExtensionObjectPtr p_object, int32_t p_what, bool p_r
 // Queues a call of the method by name with one argument, run when the engine processes
 // deferred calls.
 void object_call_deferred(GDExtensionObjectPtr p_object, std::string_view p_method, const Variant &p_arg);
+uint64_t object_instance_id(GDExtensionObjectPtr p_object);
 // The live object of that id, or null when it was freed (what is_instance_id_valid answers).
 GDExtensionObjectPtr object_from_instance_id(uint64_t p_id);
 
 // Node
+GDExtensionObjectPtr node_get_parent(GDExtensionObjectPtr p_node);
 GDExtensionObjectPtr node_get_viewport(GDExtensionObjectPtr p_node);
 void node_set_process(GDExtensionObjectPtr p_node, bool p_enable);
 Array node_find_children(GDExtensionObjectPtr p_node, std::string_view p_pattern, std::string_view p_type,

@@ -1,6 +1,7 @@
 // Registration data the editor integration's classes share: the class settings common to
 // all three (internal tool classes deriving directly from an engine class, default
-// construction) and the entry of the `_ready` virtual every class answers.
+// construction), the entry of the `_ready` virtual every class answers, and the parameter
+// descriptions of their methods. Read when a level registers its classes, on the main thread.
 #pragma once
 
 #include "godot/class_db.h"

@@ -10,6 +10,7 @@
 #include "godot/gui_classes.h"
 #include "godot/scene_classes.h"
 #include "terminal/terminal.h"
+#include "utf8.h"
 
 namespace corvane {
 
@@ -38,51 +39,6 @@ std::string shell_title(std::string_view p_shell) {
 
 int32_t editor_font_size(int64_t p_setting) {
 	return std::clamp(static_cast<int32_t>(p_setting), EDITOR_FONT_SIZE_MIN, EDITOR_FONT_SIZE_MAX);
-}
-
-bool is_utf8(std::string_view p_bytes) {
-	size_t i = 0;
-	while (i < p_bytes.size()) {
-		const auto lead = static_cast<unsigned char>(p_bytes[i]);
-		size_t length = 0;
-		uint32_t code = 0;
-		uint32_t min = 0;
-		if (lead < 0x80) {
-			++i;
-			continue;
-		}
-		if ((lead & 0xE0) == 0xC0) {
-			length = 2;
-			code = lead & 0x1F;
-			min = 0x80;
-		} else if ((lead & 0xF0) == 0xE0) {
-			length = 3;
-			code = lead & 0x0F;
-			min = 0x800;
-		} else if ((lead & 0xF8) == 0xF0) {
-			length = 4;
-			code = lead & 0x07;
-			min = 0x10000;
-		} else {
-			return false;
-		}
-		if (i + length > p_bytes.size()) {
-			return false;
-		}
-		for (size_t k = 1; k < length; ++k) {
-			const auto next = static_cast<unsigned char>(p_bytes[i + k]);
-			if ((next & 0xC0) != 0x80) {
-				return false;
-			}
-			code = (code << 6) | (next & 0x3F);
-		}
-		// Overlong forms, surrogates and values past the last code point are not text.
-		if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-			return false;
-		}
-		i += length;
-	}
-	return true;
 }
 
 std::string next_dock_terminal_name(bool p_any_open, uint32_t &r_counter, std::string_view p_title) {
@@ -119,7 +75,7 @@ std::string default_title() {
 		return shell_title(*shell);
 	}
 	const char *env = std::getenv("SHELL");
-	if (env && is_utf8(env)) {
+	if (env && is_valid_utf8(env)) {
 		return shell_title(env);
 	}
 	return shell_title("");

@@ -29,9 +29,6 @@ std::string shell_title(std::string_view p_shell);
 // as a 32-bit signed integer (as the engine converts it), clamped to the range above.
 int32_t editor_font_size(int64_t p_setting);
 
-// Whether the bytes are well-formed UTF-8 (an environment variable may hold anything).
-bool is_utf8(std::string_view p_bytes);
-
 // The name of a new dock terminal, advancing the counter: the title alone when no dock
 // terminal is open (the numbering starts again at 1), otherwise the title followed by the
 // counter in parentheses, "zsh (2)". The counter wraps as the 32-bit value it is; a wrap to 0

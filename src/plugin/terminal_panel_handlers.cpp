@@ -17,6 +17,7 @@
 #include "plugin/terminal_tabs.h"
 #include "sync/sync_node.h"
 #include "terminal/shortcuts.h"
+#include "terminal/terminal.h"
 
 namespace corvane {
 
@@ -36,13 +37,13 @@ bool is_inside(GDExtensionObjectPtr p_node, GDExtensionObjectPtr p_ancestor) {
 }
 
 // The live object a signal argument holds when it is of the class; null otherwise.
-GDExtensionObjectPtr live_of_class(const godot::Variant &p_value, const godot::StringName &p_class) {
+GDExtensionObjectPtr live_of_class(const godot::Variant &p_value, std::string_view p_class) {
 	GDExtensionObjectPtr object = godot::live_object_of(p_value);
 	return object && godot::object_is_class(object, p_class) ? object : nullptr;
 }
 
 GDExtensionObjectPtr live_terminal(const godot::Variant &p_value) {
-	return live_of_class(p_value, terminal_class().engine_name());
+	return live_of_class(p_value, Terminal::CLASS_NAME);
 }
 
 std::optional<int64_t> integer_setting(GDExtensionObjectPtr p_settings, const char *p_key) {
@@ -87,11 +88,10 @@ struct DockTab {
 };
 
 DockTab find_dock_tab(GDExtensionObjectPtr p_node) {
-	const godot::StringName tab_container("TabContainer");
 	GDExtensionObjectPtr below = p_node;
 	for (GDExtensionObjectPtr parent = godot::node_get_parent(p_node); parent;
 			parent = godot::node_get_parent(parent)) {
-		if (godot::object_is_class(parent, tab_container)) {
+		if (godot::object_is_class(parent, "TabContainer")) {
 			return { parent, below };
 		}
 		below = parent;
@@ -189,7 +189,7 @@ void TerminalPanel::on_editor_settings_changed() {
 }
 
 void TerminalPanel::on_focus_changed(const godot::Variant &p_control) {
-	GDExtensionObjectPtr control = live_of_class(p_control, godot::StringName("Control"));
+	GDExtensionObjectPtr control = live_of_class(p_control, "Control");
 	if (!control) {
 		return;
 	}
@@ -208,7 +208,7 @@ void TerminalPanel::on_title_changed(const godot::String &p_title, const godot::
 		return;
 	}
 	if (const DockTab tab = find_dock_tab(terminal); tab.container) {
-		if (godot::object_is_class(tab.tab_control, godot::StringName("Control"))) {
+		if (godot::object_is_class(tab.tab_control, "Control")) {
 			const int64_t index = godot::tab_container_get_tab_idx_from_control(tab.container, tab.tab_control);
 			if (index >= 0) {
 				godot::tab_container_set_tab_title(tab.container, index, p_title);

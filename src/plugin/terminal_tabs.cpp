@@ -1,9 +1,10 @@
 #include "plugin/terminal_tabs.h"
 
-#include "classes.h"
 #include "godot/gui_classes.h"
+#include "godot/object_calls.h"
 #include "godot/scene_classes.h"
 #include "plugin/editor_terminal.h"
+#include "terminal/terminal.h"
 
 namespace corvane {
 
@@ -143,11 +144,10 @@ void TerminalTabs::on_tab_changed(int64_t p_tab) {
 	if (!area) {
 		return;
 	}
-	const godot::StringName control("Control");
 	const int64_t count = godot::node_get_child_count(area);
 	for (int64_t i = 0; i < count; ++i) {
 		GDExtensionObjectPtr child = godot::node_get_child(area, i);
-		if (!godot::object_is_class(child, control)) {
+		if (!godot::object_is_class(child, "Control")) {
 			continue;
 		}
 		godot::canvas_item_set_visible(child, i == p_tab);
@@ -176,7 +176,7 @@ void TerminalTabs::on_tab_close(int64_t p_tab) {
 
 GDExtensionObjectPtr TerminalTabs::own_terminal(const godot::Variant &p_terminal) const {
 	GDExtensionObjectPtr terminal = godot::live_object_of(p_terminal);
-	if (!godot::object_is_class(terminal, terminal_class().engine_name())) {
+	if (!godot::object_is_class(terminal, Terminal::CLASS_NAME)) {
 		return nullptr;
 	}
 	// A terminal elsewhere has a child index that names another terminal's tab here.

@@ -46,7 +46,7 @@ bool exclusive_window_open() {
 		return false;
 	}
 	for (GDExtensionObjectPtr window : objects_of(godot::node_find_children(editor, "*", "Window", true, false))) {
-		if (godot::object_is_class(window, std::string_view("Window")) && godot::window_is_visible(window) &&
+		if (godot::object_is_class(window, "Window") && godot::window_is_visible(window) &&
 				godot::window_is_exclusive(window)) {
 			return true;
 		}

@@ -145,6 +145,7 @@ StartResult start_state(const StartRequest &p_request, const StartupOps &p_ops) 
 	p_ops.canvas_item_set_parent(state->bg_item, p_request.parent);
 	state->text_item = p_ops.canvas_item_create();
 	p_ops.canvas_item_set_parent(state->text_item, state->bg_item);
+	state->run_caches = new_run_caches();
 
 	state->background_color = background_of(p_request.scheme);
 	state->ligatures_on = p_request.ligatures_on;

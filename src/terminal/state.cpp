@@ -26,6 +26,7 @@ State::~State() {
 	row_iterator.reset();
 	row_cells.reset();
 	font_set.reset();
+	run_caches = RunCaches{};
 	shared_size.reset();
 	bell_flag.reset();
 	scheme_cell.reset();

@@ -20,6 +20,7 @@
 #include "font/font_set.h"
 #include "godot/builtins.h"
 #include "pty/unix/pty_session.h"
+#include "run/text_run.h"
 #include "terminal/color_scheme.h"
 #include "terminal/emulator_callbacks.h"
 #include "terminal/input_state.h"
@@ -47,6 +48,7 @@ struct State {
 	RowIteratorHandle row_iterator;
 	RowCellsHandle row_cells;
 	std::shared_ptr<FontSet> font_set;
+	RunCaches run_caches; // shaped text runs of the last repaint
 	std::shared_ptr<SharedSize> shared_size;
 	std::shared_ptr<bool> bell_flag;
 	std::shared_ptr<uint32_t> scheme_cell; // 1 dark, 0 light

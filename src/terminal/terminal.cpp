@@ -3,6 +3,7 @@
 #include "godot/engine_classes.h"
 #include "godot/input_events.h"
 #include "godot/log.h"
+#include "godot/object_calls.h"
 #include "godot/scene_classes.h"
 #include "terminal/editor_theme.h"
 #include "terminal/focus_report.h"

@@ -95,8 +95,10 @@ TEST(PluginClasses, TheTabStripAndThePlugInAreInternalToolClasses) {
 	EXPECT_TRUE(error_texts(*engine).empty());
 }
 
-TEST(PluginClasses, OutsideTheEditorOnlyTheTabStripIsRegistered) {
-	auto engine = load_addon(config(false));
+TEST(PluginClasses, AnExportTemplateRegistersOnlyTheTabStrip) {
+	standin::EngineConfig cfg = config(false);
+	cfg.editor_build = false;
+	auto engine = load_addon(cfg);
 	EXPECT_NE(engine->find_class("TerminalTabs"), nullptr);
 	EXPECT_EQ(engine->find_class("TerminalPanel"), nullptr);
 	EXPECT_TRUE(engine->editor_plugins().empty());

@@ -365,6 +365,25 @@ TEST(TabStripTerminals, ClosingTheCurrentMiddleTabFreesItsTerminalAtOnceAndReaps
 	EXPECT_TRUE(t.world.errors().empty());
 }
 
+TEST(TabStripTerminals, FreeingTheStripFreesItsTerminalsAndReapsTheirShells) {
+	TabStrip t;
+	t.build();
+	const std::vector<ObjectId> made{ t.add("one"), t.add("two") };
+	std::vector<int> pids;
+	for (const char *name : { "one", "two" }) {
+		const std::optional<int> pid = t.shell_pid(name);
+		ASSERT_TRUE(pid) << name;
+		pids.push_back(*pid);
+	}
+	t.engine.free(t.strip);
+	for (size_t i = 0; i < made.size(); ++i) {
+		EXPECT_FALSE(t.engine.is_alive(made[i]));
+		EXPECT_FALSE(process_exists(pids[i]));
+	}
+	t.frame();
+	EXPECT_TRUE(t.world.errors().empty());
+}
+
 TEST(TabStripTerminals, TheTabBarsReportOfANewCurrentTabIsActedOnAtTheEndOfTheFrame) {
 	TabStrip t;
 	t.build();

@@ -1,12 +1,13 @@
 // The rules behind editor terminals that need no engine: the name a shell gives its
-// terminal, the font size a setting gives, text from the environment, and the numbering of
-// dock terminals.
+// terminal, the font size a setting gives, which environment values count as text, and the
+// numbering of dock terminals.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "plugin/editor_terminal.h"
+#include "utf8.h"
 
 namespace corvane {
 namespace {
@@ -65,7 +66,7 @@ TEST(Utf8, WellFormedTextOnly) {
 		{ "\x80", false }, // a continuation byte alone
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(is_utf8(c.bytes), c.text) << c.bytes;
+		EXPECT_EQ(is_valid_utf8(c.bytes), c.text) << c.bytes;
 	}
 }
 

@@ -129,6 +129,9 @@ TEST_F(FrameLoop, ExitIsReportedOnceWithTheStatusAndReadingGoesOnToTheEnd) {
 		if (report.exit_code) {
 			codes.push_back(*report.exit_code);
 		}
+		if (report.drain.got) {
+			EXPECT_TRUE(report.repainted) << "output read with the end of file is painted too";
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	for (int i = 0; i < 5; ++i) {

@@ -101,6 +101,10 @@ TEST_F(Startup, AFreshStateHoldsTheStartValues) {
 	EXPECT_EQ(limit, 100000u);
 	EXPECT_TRUE(state.input.has_value());
 	EXPECT_TRUE(state.render_state && state.row_iterator && state.row_cells);
+	EXPECT_EQ(state.run_caches.generation, 0u);
+	for (const RunCache &map : state.run_caches.maps) {
+		EXPECT_TRUE(map.empty());
+	}
 	// The two canvas items: backgrounds under the control's item, text under the backgrounds.
 	const auto &items = engine.canvas_items();
 	EXPECT_EQ(items.at(state.bg_item.id).parent.id, request.parent.id);
