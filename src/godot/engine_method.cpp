@@ -33,15 +33,36 @@ bool editor_singletons_exist() {
 
 } // namespace
 
-EngineMethod::EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level) :
-	class_name(p_class_name), method(p_method), hash(p_hash), level(p_level), next(g_methods) {
+EngineMethod::EngineMethod(
+		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Lookup p_lookup) :
+	class_name(p_class_name),
+	method(p_method), hash(p_hash), level(p_level), lookup(p_lookup), next(g_methods) {
 	g_methods = this;
+}
+
+void EngineMethod::look_up() const {
+	const StringName class_sn(class_name);
+	const StringName method_sn(method);
+	bind = gdi().classdb_get_method_bind(class_sn.ptr(), method_sn.ptr(), hash);
+	looked_up = true;
+	reported = false;
+	if (!bind) {
+		CORVANE_LOG_ERROR(std::string("engine method ") + class_name + "::" + method + " with hash " +
+				std::to_string(hash) + " was not found");
+		reported = true;
+	}
 }
 
 bool EngineMethod::usable() const {
 	check_main_thread(method);
 	if (bind) {
 		return true;
+	}
+	if (level_came && !looked_up) {
+		look_up();
+		if (bind) {
+			return true;
+		}
 	}
 	if (!reported) {
 		reported = true;
@@ -118,14 +139,9 @@ void resolve_engine_methods(Level p_level) {
 		if (m->level != p_level) {
 			continue;
 		}
-		const StringName class_name(m->class_name);
-		const StringName method(m->method);
-		m->bind = gdi().classdb_get_method_bind(class_name.ptr(), method.ptr(), m->hash);
-		m->reported = false;
-		if (!m->bind) {
-			CORVANE_LOG_ERROR(std::string("engine method ") + m->class_name + "::" + m->method + " with hash " +
-					std::to_string(m->hash) + " was not found");
-			m->reported = true;
+		m->level_came = true;
+		if (m->lookup == Lookup::AT_LEVEL) {
+			m->look_up();
 		}
 	}
 }
@@ -134,6 +150,8 @@ void release_engine_methods() {
 	for (EngineMethod *m = g_methods; m; m = m->next) {
 		m->bind = nullptr;
 		m->reported = false;
+		m->level_came = false;
+		m->looked_up = false;
 	}
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
 		s->object = nullptr;

@@ -26,10 +26,19 @@ enum class Level : int {
 	EDITOR = 3,
 };
 
+// When a method's bind is looked up.
+enum class Lookup {
+	AT_LEVEL, // when the level of its class comes; a missing method is reported then
+	// On the first call after its level came: for methods a newer engine added, which an
+	// older one (the 4.6 test host) lacks and, asked for them, reports with an error line.
+	ON_FIRST_CALL,
+};
+
 class EngineMethod {
 public:
 	// Every instance is a static object: it adds itself to the list of methods to look up.
-	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level);
+	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level,
+			Lookup p_lookup = Lookup::AT_LEVEL);
 	EngineMethod(const EngineMethod &) = delete;
 	EngineMethod &operator=(const EngineMethod &) = delete;
 
@@ -47,13 +56,17 @@ private:
 	friend void resolve_engine_methods(Level p_level);
 	friend void release_engine_methods();
 	bool usable() const;
+	void look_up() const;
 
 	const char *class_name;
 	const char *method;
 	int64_t hash;
 	Level level;
-	GDExtensionMethodBindPtr bind = nullptr;
+	Lookup lookup;
+	mutable GDExtensionMethodBindPtr bind = nullptr;
 	mutable bool reported = false;
+	bool level_came = false;
+	mutable bool looked_up = false;
 	EngineMethod *next = nullptr;
 };
 
