@@ -180,8 +180,13 @@ Value add_control_to_dock(EngineCall &p_c) {
 	if (control->parent) {
 		e.remove_child(control->parent, control);
 	}
-	e.add_child(holder, control);
-	h.docked.push_back(DockedControl{ control->id, slot, holder->id });
+	// The editor wraps the control in a dock of its own, named as the control is now: that
+	// wrapper is the tab of the slot's TabContainer.
+	Object *wrapper = e.new_object("MarginContainer");
+	wrapper->name = control->name;
+	e.add_child(wrapper, control);
+	e.add_child(holder, wrapper);
+	h.docked.push_back(DockedControl{ control->id, slot, holder->id, wrapper->id });
 	return Value();
 }
 
@@ -195,9 +200,13 @@ Value remove_control_from_docks(EngineCall &p_c) {
 		e.engine_error("The control is in no dock.");
 		return Value();
 	}
+	const ObjectId wrapper = it->wrapper;
 	h.docked.erase(it);
 	if (Object *o = e.get(control); o && o->parent) {
 		e.remove_child(o->parent, o);
+	}
+	if (Object *w = e.get(wrapper)) {
+		e.destroy(w);
 	}
 	return Value();
 }
@@ -244,7 +253,11 @@ void register_tab_container(EngineImpl &p_engine) {
 		const std::vector<Object *> tabs = tab_controls(p_c.engine, p_c.self);
 		const ObjectId control = p_c.args[0].as_object();
 		auto it = std::find_if(tabs.begin(), tabs.end(), [control](Object *p_o) { return p_o->id == control; });
-		return Value(it == tabs.end() ? int64_t(-1) : int64_t(it - tabs.begin()));
+		if (it == tabs.end()) {
+			p_c.engine.engine_error("Condition \"p_child->get_parent() != this\" is true. Returning: -1");
+			return Value(int64_t(-1));
+		}
+		return Value(int64_t(it - tabs.begin()));
 	});
 	def("get_tab_control", [](EngineCall &p_c) { return obj(tab_control_at(p_c, p_c.args[0].as_int())); });
 	def("set_tab_title", [](EngineCall &p_c) {

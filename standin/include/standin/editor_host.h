@@ -31,6 +31,7 @@ struct DockedControl {
 	ObjectId control = 0;
 	int64_t slot = 0;
 	ObjectId holder = 0; // the slot's TabContainer, or the holder of closed docks for slot -1
+	ObjectId wrapper = 0; // the dock's own node between the holder and the control
 };
 
 // Parts of the editor that a test takes away; every part is there by default.
