@@ -562,6 +562,14 @@ void set_editor_parts(Engine &p_engine, const EditorParts &p_parts) {
 	host(p_engine.get_impl()).parts = p_parts;
 }
 
+ObjectId command_palette(Engine &p_engine) {
+	EngineImpl &e = p_engine.get_impl();
+	EditorHostState &h = host(e);
+	return h.parts.command_palette ?
+			host_node(e, h.palette, "EditorCommandPalette", "EditorCommandPalette", false)->id :
+			0;
+}
+
 std::vector<PaletteCommand> palette_commands(Engine &p_engine) {
 	return host(p_engine.get_impl()).commands;
 }

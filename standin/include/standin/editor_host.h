@@ -42,6 +42,9 @@ struct EditorParts {
 };
 void set_editor_parts(Engine &p_engine, const EditorParts &p_parts);
 
+// The command palette EditorInterface.get_command_palette answers (made on first use; 0 when a
+// test took it away).
+ObjectId command_palette(Engine &p_engine);
 // The command palette's commands in the order they were added.
 std::vector<PaletteCommand> palette_commands(Engine &p_engine);
 // What picking a command in the palette does: its callable is called with no arguments.
