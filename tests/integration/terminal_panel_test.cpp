@@ -209,6 +209,20 @@ TEST(PanelEnter, FirstStartRegistersEverythingWithDefaults) {
 	EXPECT_THAT(engine.log(), IsEmpty());
 }
 
+TEST(PanelEnter, NoIconWithoutTheEditorsBaseControl) {
+	EditorSession session;
+	standin::Engine &engine = session.engine();
+	const ObjectId panel = session.start();
+	engine.set_theme_icon("EditorIcons", "Terminal");
+	Value icon;
+	ASSERT_TRUE(engine.call_virtual(panel, "_get_plugin_icon", {}, &icon));
+	EXPECT_NE(icon, Value(standin::ObjectRef{}));
+	standin::set_editor_base_control(engine, 0);
+	ASSERT_TRUE(engine.call_virtual(panel, "_get_plugin_icon", {}, &icon));
+	EXPECT_EQ(icon, Value(standin::ObjectRef{}));
+	EXPECT_THAT(session.errors(), IsEmpty());
+}
+
 TEST(PanelEnter, StoredValuesOfTheDefaultsTypeSurviveOthersAreReplaced) {
 	struct Case {
 		const char *what;
@@ -538,6 +552,12 @@ TEST(PanelToggle, FocusMovesIntoTheBottomTerminalsAndBack) {
 	const ObjectId button = session.make_focusable_button();
 	engine.call(button, "grab_focus");
 	session.step(); // the focus change reaches the plug-in at the end of the frame
+	// Values that are no live control leave the remembered control alone.
+	const ObjectId plain_node = engine.instantiate("Node");
+	for (const Value &value : { Value(standin::ObjectRef{ plain_node }), Value(), Value(int64_t(7)) }) {
+		engine.call(session.panel(), "on_focus_changed", { value });
+	}
+	engine.free(plain_node);
 
 	// Shown: the empty strip gets a terminal at once, which gets the focus at the frame's end.
 	EXPECT_TRUE(session.press(KEY_QUOTELEFT, true, false));
