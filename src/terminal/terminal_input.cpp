@@ -2,6 +2,7 @@
 
 #include "godot/engine_classes.h"
 #include "godot/input_events.h"
+#include "godot/object_calls.h"
 #include "godot/scene_classes.h"
 #include "terminal/font_size.h"
 #include "terminal/input_host.h"
