@@ -35,6 +35,7 @@ namespace godot {
 	X(variant_get_ptr_builtin_method, "variant_get_ptr_builtin_method",                                                \
 			GDExtensionInterfaceVariantGetPtrBuiltinMethod)                                                            \
 	X(array_operator_index_const, "array_operator_index_const", GDExtensionInterfaceArrayOperatorIndexConst)           \
+	X(dictionary_operator_index, "dictionary_operator_index", GDExtensionInterfaceDictionaryOperatorIndex)             \
 	X(dictionary_operator_index_const, "dictionary_operator_index_const",                                              \
 			GDExtensionInterfaceDictionaryOperatorIndexConst)                                                          \
 	X(packed_byte_array_operator_index, "packed_byte_array_operator_index",                                            \

@@ -26,6 +26,7 @@ namespace standin {
 
 class EngineImpl;
 struct FontWorld;
+struct EditorHostState; // editor_host_state.h
 
 namespace rt {
 
@@ -195,6 +196,9 @@ public:
 	// --- pointer and keys (input_methods.cpp) -----------------------------------------
 	Vector2 mouse_position;
 	std::set<int64_t> pressed_keys;
+
+	// --- the editor host (editor_host_methods.cpp) ---------------------------------------
+	std::shared_ptr<EditorHostState> editor_host;
 
 	// --- the sync's engine classes (project_methods.cpp, editor_world_methods.cpp) -------
 	WorldState world;

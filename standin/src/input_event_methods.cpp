@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_host_state.h"
 #include "engine_impl.h"
 #include "notifications.h"
 
@@ -492,12 +493,17 @@ bool Engine::push_input(ObjectId p_event, ObjectId p_target) {
 			e.inherits(event->class_name(), "InputEventMouse") || e.inherits(event->class_name(), "InputEventGesture");
 	Object *target = pointer && p_target ? e.get(p_target) : e.focus_owner;
 	e.root->data[INPUT_HANDLED] = Value(false);
-	if (!target || !target->in_tree || !e.is_visible_in_tree(target)) {
-		return false;
+	if (target && target->in_tree && e.is_visible_in_tree(target)) {
+		e.call_virtual(target, "_gui_input", { Value(ObjectRef{ p_event }) }, nullptr);
 	}
-	e.call_virtual(target, "_gui_input", { Value(ObjectRef{ p_event }) }, nullptr);
-	const bool handled = bool_field(e.root, INPUT_HANDLED);
-	e.root->data[INPUT_HANDLED] = Value(false);
+	bool handled = e.root && bool_field(e.root, INPUT_HANDLED);
+	// A key the GUI left unhandled goes on to the nodes that take shortcut input.
+	if (!handled && e.inherits(event->class_name(), "InputEventKey")) {
+		handled = deliver_shortcut_input(e, p_event, INPUT_HANDLED);
+	}
+	if (e.root) {
+		e.root->data[INPUT_HANDLED] = Value(false);
+	}
 	return handled;
 }
 

@@ -263,8 +263,9 @@ public:
 	// Input (input_event_methods.cpp). Events are engine objects made here; the test holds a
 	// reference to each. push_input delivers one as the engine's GUI does: a key event to
 	// the focused control's _gui_input, a mouse or gesture event to p_target (the control
-	// under the pointer; the stand-in does no hit testing) or else the focused control. True
-	// when a _gui_input accepted it (Control.accept_event).
+	// under the pointer; the stand-in does no hit testing) or else the focused control. A key
+	// the GUI left unhandled then goes to `_shortcut_input` (editor_host.h). True when a
+	// _gui_input accepted it (Control.accept_event) or a _shortcut_input handled it.
 	ObjectId make_key_event(const KeyEventSpec &p_key);
 	ObjectId make_mouse_button_event(const MouseButtonSpec &p_button);
 	ObjectId make_mouse_motion_event(Vector2 p_position, int64_t p_button_mask = 0, const Modifiers &p_mods = {});
