@@ -91,10 +91,13 @@ GDExtensionObjectPtr EngineSingleton::get() const {
 }
 
 void resolve_engine_methods(Level p_level) {
+	// Singletons are looked up on their first use, not now: the engine makes some later than
+	// the level of their class (DisplayServer after the Servers level) and refuses others
+	// with an error line (EditorInterface in a running project, whose level an editor build
+	// initialises too).
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
 		if (s->level == p_level && !s->on_first_use) {
 			s->level_came = true;
-			s->look_up();
 		}
 	}
 	for (EngineMethod *m = g_methods; m; m = m->next) {

@@ -57,8 +57,8 @@ private:
 	EngineMethod *next = nullptr;
 };
 
-// An engine singleton, looked up when the initialisation level of its class comes (as method
-// binds are) and kept until the binding shuts down. Every instance is a static object.
+// An engine singleton, looked up on its first use once the initialisation level of its class
+// has come, and kept until the binding shuts down. Every instance is a static object.
 class EngineSingleton {
 public:
 	EngineSingleton(const char *p_name, Level p_level);

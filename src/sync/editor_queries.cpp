@@ -19,7 +19,7 @@ void insert_global_paths(const godot::PackedStringArray &p_paths, PathSet &r_set
 }
 
 std::optional<godot::String> res_path(std::string_view p_path) {
-	if (!is_valid_utf8(p_path)) {
+	if (!valid_utf8(p_path)) {
 		return std::nullopt;
 	}
 	return godot::project_settings_localize_path(godot::String(p_path));
@@ -83,7 +83,7 @@ std::vector<GDExtensionObjectPtr> objects_of(const godot::Array &p_list) {
 	return objects;
 }
 
-bool is_valid_utf8(std::string_view p_text) {
+bool valid_utf8(std::string_view p_text) {
 	size_t i = 0;
 	while (i < p_text.size()) {
 		const auto lead = static_cast<unsigned char>(p_text[i]);

@@ -35,7 +35,7 @@ GDExtensionObjectPtr focus_owner();
 // The editor's auto-reload setting; true unless it holds the bool false.
 bool auto_reload_enabled();
 
-bool is_valid_utf8(std::string_view p_text);
+bool valid_utf8(std::string_view p_text);
 
 // The objects an engine list holds (find_children's answer), in order; other values and null
 // objects are left out.

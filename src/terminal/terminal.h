@@ -1,4 +1,10 @@
-// The Terminal node: a Control that runs the user's shell in a pseudo-terminal.
+// The Terminal node: a Control that runs the user's shell in a pseudo-terminal, feeds its
+// output into the emulator and draws the grid, reporting title, bell and exit through its
+// signals.
+//
+// Main thread only; the engine calls every entry point with exclusive use of the node (the
+// binding layer enforces it). The node owns its State, which exists from a successful start
+// until the node is freed or a later start replaces it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +16,7 @@
 namespace corvane {
 
 struct State;
+struct StartRequest;
 
 class Terminal : public godot::Instance {
 public:
@@ -39,6 +46,10 @@ public:
 	bool run_in_editor = false;
 
 	std::unique_ptr<State> state;
+
+private:
+	// What the start takes from the properties and the engine.
+	StartRequest start_request();
 };
 
 } // namespace corvane

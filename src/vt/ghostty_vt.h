@@ -153,6 +153,7 @@ typedef enum CORVANE_VT_ENUM {
   GHOSTTY_TERMINAL_OPT_COLOR_CURSOR = 13,     /* const GhosttyColorRgb* */
   GHOSTTY_TERMINAL_OPT_COLOR_PALETTE = 14,    /* const GhosttyColorRgb[256] */
   GHOSTTY_TERMINAL_OPT_SELECTION = 21,        /* const GhosttySelection*, NULL clears */
+  GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES = 27, /* const size_t*, NULL removes the limit */
   GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES = 28, /* const size_t* */
 } GhosttyTerminalOption;
 
@@ -165,7 +166,9 @@ typedef enum CORVANE_VT_ENUM {
   GHOSTTY_TERMINAL_DATA_ACTIVE_SCREEN = 6,    /* GhosttyTerminalScreen */
   GHOSTTY_TERMINAL_DATA_MOUSE_TRACKING = 11,  /* bool */
   GHOSTTY_TERMINAL_DATA_TITLE = 12,           /* GhosttyString, owned by the terminal */
+  GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS = 15, /* size_t, rows kept above the active area */
   GHOSTTY_TERMINAL_DATA_COLOR_PALETTE = 21,   /* GhosttyColorRgb[256] */
+  GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES = 34, /* size_t, 0 when unlimited */
   GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_LINES = 35, /* size_t */
   GHOSTTY_TERMINAL_DATA_MODE = 37,            /* GhosttyTerminalModeConfig, mode filled in */
 } GhosttyTerminalData;

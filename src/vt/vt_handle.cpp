@@ -13,7 +13,14 @@ VtResult<TerminalHandle> make_terminal(uint16_t p_cols, uint16_t p_rows, size_t 
 	if (!made) {
 		return made;
 	}
-	// The library takes the scrollback limit as an option rather than at creation.
+	// The library takes the scrollback limit as an option rather than at creation. Its default
+	// byte limit (10000 bytes, about one page) would cut the scrollback to a few hundred
+	// lines whatever the line limit says, so the line limit alone decides.
+	VtStatus unbounded =
+			vt_status(ghostty_terminal_set(made->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, nullptr));
+	if (!unbounded) {
+		return unbounded.error();
+	}
 	VtStatus limited = vt_status(
 			ghostty_terminal_set(made->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &p_scrollback_lines));
 	if (!limited) {

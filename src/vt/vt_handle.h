@@ -83,7 +83,8 @@ using FormatterHandle = VtHandle<GhosttyFormatter>;
 void free_detached_selection_gesture(GhosttySelectionGesture p_gesture);
 
 // A terminal of cols x rows cells whose scrollback keeps about
-// p_scrollback_lines lines (the library prunes whole pages, so a few more).
+// p_scrollback_lines lines (the library prunes whole pages, so a few more),
+// with no limit in bytes besides.
 VtResult<TerminalHandle> make_terminal(uint16_t p_cols, uint16_t p_rows, size_t p_scrollback_lines);
 VtResult<RenderStateHandle> make_render_state();
 VtResult<RowIteratorHandle> make_row_iterator();

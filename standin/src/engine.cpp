@@ -600,6 +600,16 @@ void Engine::set_dark_mode(bool p_supported, bool p_dark) {
 	impl->dark_mode_supported = p_supported;
 	impl->dark_mode = p_dark;
 }
+void Engine::set_mouse_position(Vector2 p_position) {
+	impl->mouse_position = p_position;
+}
+void Engine::set_key_pressed(int64_t p_keycode, bool p_pressed) {
+	if (p_pressed) {
+		impl->pressed_keys.insert(p_keycode);
+	} else {
+		impl->pressed_keys.erase(p_keycode);
+	}
+}
 ObjectId Engine::editor_settings() const {
 	return impl->editor_settings_obj ? impl->editor_settings_obj->id : 0;
 }

@@ -155,6 +155,7 @@ public:
 	bool is_connected(rt::Object *p_o, const std::string &p_signal, const Callable &p_c) const;
 	int emit(rt::Object *p_o, const std::string &p_signal, std::vector<Value> p_args);
 	std::deque<rt::Message> messages;
+	bool flushing_messages = false;
 	void push_message(Callable p_c, std::vector<Value> p_args);
 	void flush_messages();
 
@@ -189,6 +190,10 @@ public:
 
 	// --- the sync's engine classes (project_methods.cpp, editor_world_methods.cpp) -------
 	WorldState world;
+
+	// --- pointer and keys (input_methods.cpp) -----------------------------------------
+	Vector2 mouse_position;
+	std::set<int64_t> pressed_keys;
 
 	// --- engine classes (engine_methods.cpp) ------------------------------------------
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;

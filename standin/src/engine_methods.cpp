@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine_impl.h"
+#include "input_methods.h"
 #include "notifications.h"
 #include "registry.h"
 #include "standin/gdextension_file.h"
@@ -301,6 +302,7 @@ void EngineImpl::register_engine_methods() {
 	});
 
 	register_sync_engine_methods(*this);
+	register_input_methods(*this);
 }
 
 } // namespace standin

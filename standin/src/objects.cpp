@@ -551,7 +551,7 @@ int EngineImpl::emit(Object *p_o, const std::string &p_signal, std::vector<Value
 		engine_error("Can't emit non-existing signal \"" + p_signal + "\".");
 		return 2; // ERR_UNAVAILABLE
 	}
-	emissions.push_back(SignalEmission{ p_o->id, p_signal, p_args, frame });
+	emissions.push_back(SignalEmission{ p_o->id, p_signal, p_args, frame, flushing_messages });
 	ObjectId id = p_o->id;
 	std::vector<Connection> list = p_o->connections[p_signal]; // connections may change while we call
 	for (const Connection &k : list) {
@@ -582,6 +582,8 @@ void EngineImpl::push_message(Callable p_c, std::vector<Value> p_args) {
 void EngineImpl::flush_messages() {
 	// Messages queued while flushing run in the same flush.
 	size_t budget = 1000000;
+	const bool outer = !flushing_messages;
+	flushing_messages = true;
 	while (!messages.empty() && budget-- > 0) {
 		Message m = std::move(messages.front());
 		messages.pop_front();
@@ -591,6 +593,9 @@ void EngineImpl::flush_messages() {
 			engine_error("Error calling deferred method: \"" + callable_text(m.callable) +
 					"\": " + call_error_text(err) + ".");
 		}
+	}
+	if (outer) {
+		flushing_messages = false;
 	}
 }
 

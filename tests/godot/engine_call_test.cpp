@@ -69,17 +69,26 @@ TEST(EngineCalls, RepeatedCallsAskTheEngineForNothingButTheCall) {
 	set_null_binds(false);
 }
 
-TEST(EngineCalls, SingletonsComeWithTheirLevel) {
+TEST(EngineCalls, SingletonsAreLookedUpOnceOnTheirFirstUse) {
 	for (const bool editor : { false, true }) {
 		SCOPED_TRACE(editor ? "editor" : "running project");
 		InProcessBinding binding(editor);
-		const EngineAsks before = engine_asks();
-		// Looked up when their levels came: using them asks nothing more.
+		// The levels came without a lookup: the engine makes some singletons later than their
+		// level (DisplayServer) and refuses EditorInterface in a running project with an error.
+		const EngineAsks resolved = engine_asks();
+		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
+		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
+		EXPECT_EQ(engine_asks().singleton_lookups, resolved.singleton_lookups + 2);
+		// Found once, kept.
+		const EngineAsks used = engine_asks();
 		EXPECT_NE(godot::singleton("Engine"), nullptr);
 		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
-		EXPECT_EQ(godot::editor_interface() != nullptr, editor);
 		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
-		EXPECT_EQ(engine_asks().singleton_lookups, before.singleton_lookups);
+		EXPECT_EQ(engine_asks().singleton_lookups, used.singleton_lookups);
+		if (editor) {
+			EXPECT_NE(godot::editor_interface(), nullptr);
+			EXPECT_EQ(engine_asks().singleton_lookups, used.singleton_lookups + 1);
+		}
 	}
 }
 

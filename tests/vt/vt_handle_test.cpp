@@ -121,6 +121,27 @@ TEST(VtMakers, TerminalKeepsTheScrollbackLimit) {
 	size_t limit = 0;
 	ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_LINES, &limit), GHOSTTY_SUCCESS);
 	EXPECT_EQ(limit, 5000u);
+	size_t bytes = 1;
+	// No value: no byte limit.
+	EXPECT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES, &bytes), GHOSTTY_NO_VALUE);
+}
+
+TEST(VtMakers, TheScrollbackHoldsAsManyLinesAsTheLimitSays) {
+	// Lines beyond the limit go, a page at a time; no other limit cuts them earlier. The
+	// library counts the 40 rows of the active area in the limit.
+	for (size_t limit : { size_t(1000), size_t(10000) }) {
+		SCOPED_TRACE(limit);
+		auto made = make_terminal(140, 40, limit);
+		ASSERT_TRUE(made);
+		const std::string line = std::string(100, 'x') + "\r\n";
+		for (size_t i = 0; i < limit + 2000; ++i) {
+			ghostty_terminal_vt_write(made->get(), reinterpret_cast<const uint8_t *>(line.data()), line.size());
+		}
+		size_t rows = 0;
+		ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS, &rows), GHOSTTY_SUCCESS);
+		EXPECT_GE(rows + 40, limit);
+		EXPECT_LT(rows, limit + 2000);
+	}
 }
 
 } // namespace

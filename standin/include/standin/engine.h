@@ -54,6 +54,7 @@ struct SignalEmission {
 	std::string signal;
 	std::vector<Value> args;
 	uint64_t frame = 0;
+	bool from_message_queue = false; // emitted by a deferred call or connection at the frame's end
 };
 
 struct DrawCommand {
@@ -209,6 +210,10 @@ public:
 	void set_theme_color(const std::string &p_theme_type, const std::string &p_name, Color p_c);
 	void erase_theme_color(const std::string &p_theme_type, const std::string &p_name);
 	void set_dark_mode(bool p_supported, bool p_dark);
+	// Pointer and keys as Input and every CanvasItem report them (no transforms: the pointer
+	// position is every canvas item's local position).
+	void set_mouse_position(Vector2 p_position);
+	void set_key_pressed(int64_t p_keycode, bool p_pressed);
 	ObjectId editor_settings() const; // 0 outside the editor
 	ObjectId base_control() const; // 0 outside the editor
 

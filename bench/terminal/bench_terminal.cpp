@@ -1,0 +1,233 @@
+// bench_terminal [MiB] [runs]
+//
+// 1. Drain: a Terminal of the real add-on in the stand-in engine runs a shell that `cat`s a
+//    file of MiB (default 64) mebibytes of log-like text lines; frames of 1/60 s are stepped
+//    until the terminal has read it all (the script rings the bell after the file). Printed:
+//    the frames it took and the CPU time of this process from the first frame to the bell,
+//    with the part spent in the kernel (reading the pseudo-terminal) shown apart.
+//    The same bytes are then fed straight into ghostty_terminal_vt_write in 64 KiB pieces,
+//    and that CPU time is printed too. The figure is the ratio emulator / terminal (1.0: the
+//    terminal adds nothing to the emulator's own cost). Each is the median of `runs`
+//    (default 5) runs.
+// 2. Memory: the resident set of one idle terminal whose 10,000 lines of scrollback are
+//    filled, measured as the growth of this process's resident set when a second terminal
+//    starts and fills its scrollback beside a first, idle one (which holds the shared font
+//    set); the growth from nothing to the first terminal is printed as well.
+//
+// The repaint the frames run is the current one (clears, render state update, colours).
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standin/engine.h"
+#include "vt/vt_handle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using standin::ObjectId;
+using standin::Value;
+
+double seconds(const timeval &p_time) {
+	return static_cast<double>(p_time.tv_sec) + static_cast<double>(p_time.tv_usec) / 1e6;
+}
+
+// CPU time of this process (the children's is not counted): user and system.
+struct Cpu {
+	double user = 0;
+	double system = 0;
+	double total() const { return user + system; }
+	Cpu operator-(const Cpu &p_other) const { return { user - p_other.user, system - p_other.system }; }
+};
+
+Cpu cpu_now() {
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	return { seconds(usage.ru_utime), seconds(usage.ru_stime) };
+}
+
+long resident_kib() {
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.starts_with("VmRSS:")) {
+			return std::strtol(line.c_str() + 6, nullptr, 10);
+		}
+	}
+	return -1;
+}
+
+double median(std::vector<double> p_values) {
+	std::sort(p_values.begin(), p_values.end());
+	return p_values[p_values.size() / 2];
+}
+
+// Lines of 40 to 119 printable characters ending in CR LF, like a build log.
+std::string log_text(size_t p_bytes) {
+	std::string text;
+	text.reserve(p_bytes);
+	uint32_t seed = 12345;
+	while (text.size() < p_bytes) {
+		seed = seed * 1103515245u + 12345u;
+		const size_t length = 40 + (seed >> 16) % 80;
+		for (size_t i = 0; i < length && text.size() < p_bytes; ++i) {
+			text += static_cast<char>(' ' + (seed + i * 7) % 95);
+		}
+		text += "\r\n";
+	}
+	text.resize(p_bytes);
+	return text;
+}
+
+std::string write_script(const fs::path &p_dir, const std::string &p_name, const std::string &p_body) {
+	const fs::path path = p_dir / p_name;
+	std::ofstream(path) << "#!/bin/sh\n" << p_body << "\n";
+	fs::permissions(path, fs::perms::owner_all);
+	return path.string();
+}
+
+struct World {
+	World() {
+		standin::EngineConfig config;
+		config.echo_log = true;
+		engine = std::make_unique<standin::Engine>(config);
+		if (!engine->load(CORVANE_ADDON_FILE)) {
+			std::fprintf(stderr, "cannot load the add-on: %s\n", engine->load_error().c_str());
+			std::exit(1);
+		}
+		engine->initialize();
+	}
+	ObjectId terminal(const std::string &p_shell, int64_t p_scrollback = 1000) {
+		const ObjectId id = engine->instantiate("Terminal");
+		engine->call(id, "set_shell", { Value(p_shell) });
+		engine->call(id, "set_login_shell", { Value(false) });
+		engine->call(id, "set_scrollback", { Value(p_scrollback) });
+		engine->set_control_size(id, { 1268, 808 }); // 140 x 40 cells of 9 x 20 (14 px)
+		engine->add_to_tree(id);
+		return id;
+	}
+	bool rang(ObjectId p_terminal) const {
+		for (const standin::SignalEmission &emission : engine->emissions()) {
+			if (emission.object == p_terminal && emission.signal == "bell") {
+				return true;
+			}
+		}
+		return false;
+	}
+	std::unique_ptr<standin::Engine> engine;
+};
+
+struct DrainRun {
+	int frames = 0;
+	Cpu cpu;
+};
+
+DrainRun drain_through_terminal(const fs::path &p_dir, const fs::path &p_file) {
+	World world;
+	// Raw output: the emulator gets the file's bytes exactly.
+	const std::string shell = write_script(
+			p_dir, "drain.sh", "stty raw -echo; cat '" + p_file.string() + "'; printf '\\007'; exec sleep 3600");
+	DrainRun run;
+	// The first terminal of a process loads the fonts: not part of draining.
+	const ObjectId warm = world.terminal(write_script(p_dir, "idle.sh", "exec sleep 3600"));
+	// Spawning is not draining: the clock starts once the shell runs.
+	const ObjectId terminal = world.terminal(shell);
+	const Cpu start = cpu_now();
+	// Frames at the engine's pace: one every 1/60 s of wall time.
+	auto next_frame = std::chrono::steady_clock::now();
+	while (!world.rang(terminal)) {
+		world.engine->step_frame(1.0 / 60.0);
+		++run.frames;
+		next_frame += std::chrono::microseconds(16667);
+		std::this_thread::sleep_until(next_frame);
+	}
+	run.cpu = cpu_now() - start;
+	world.engine->free(terminal);
+	world.engine->free(warm);
+	return run;
+}
+
+double feed_emulator(const std::string &p_text) {
+	auto terminal = corvane::make_terminal(140, 40, 1000);
+	if (!terminal) {
+		std::fprintf(stderr, "cannot make a terminal\n");
+		std::exit(1);
+	}
+	const Cpu start = cpu_now();
+	for (size_t at = 0; at < p_text.size(); at += 65536) {
+		const size_t count = std::min<size_t>(65536, p_text.size() - at);
+		ghostty_terminal_vt_write(terminal->get(), reinterpret_cast<const uint8_t *>(p_text.data() + at), count);
+	}
+	return (cpu_now() - start).total();
+}
+
+void measure_memory(const fs::path &p_dir) {
+	World world;
+	const long empty = resident_kib();
+	const ObjectId first = world.terminal(write_script(p_dir, "idle.sh", "exec sleep 3600"));
+	for (int i = 0; i < 10; ++i) {
+		world.engine->step_frame(1.0 / 60.0);
+	}
+	const long with_first = resident_kib();
+	// 10,000 lines into the scrollback plus a screenful, then idle.
+	const std::string filler = write_script(p_dir, "fill.sh",
+			"i=0; while [ $i -lt 10100 ]; do echo \"line $i of the scrollback, some text to fill a typical width\"; "
+			"i=$((i+1)); done; printf '\\007'; exec sleep 3600");
+	const ObjectId second = world.terminal(filler, 10000);
+	while (!world.rang(second)) {
+		world.engine->step_frame(1.0 / 60.0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	for (int i = 0; i < 10; ++i) {
+		world.engine->step_frame(1.0 / 60.0);
+	}
+	const long with_second = resident_kib();
+	std::printf("memory: resident %ld KiB before; first idle terminal (and the font set) +%ld KiB; "
+				"a terminal with 10,000 lines of scrollback +%ld KiB\n",
+			empty, with_first - empty, with_second - with_first);
+	world.engine->free(second);
+	world.engine->free(first);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+	const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+	const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+	const fs::path dir = fs::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
+	fs::create_directories(dir);
+	const std::string text = log_text(mib << 20);
+	const fs::path file = dir / "log.txt";
+	std::ofstream(file, std::ios::binary) << text;
+
+	std::vector<double> terminal_cpu, terminal_system, emulator_cpu, frames;
+	for (int run = 0; run < runs; ++run) {
+		const DrainRun drained = drain_through_terminal(dir, file);
+		terminal_cpu.push_back(drained.cpu.total());
+		terminal_system.push_back(drained.cpu.system);
+		frames.push_back(drained.frames);
+		emulator_cpu.push_back(feed_emulator(text));
+		std::printf("run %d: terminal %d frames, %.3f s CPU (%.3f s of it in the kernel); emulator alone %.3f s CPU\n",
+				run + 1, drained.frames, drained.cpu.total(), drained.cpu.system, emulator_cpu.back());
+	}
+	const double t = median(terminal_cpu);
+	const double e = median(emulator_cpu);
+	const double mb = static_cast<double>(mib << 20) / 1e6;
+	std::printf("drain %zu MiB (median of %d): terminal %.0f frames, %.3f s CPU (%.0f MB/s; %.3f s in the kernel); "
+				"emulator alone %.3f s CPU (%.0f MB/s); ratio emulator/terminal %.2f (goal >= 0.8)\n",
+			mib, runs, median(frames), t, mb / t, median(terminal_system), e, mb / e, e / t);
+
+	measure_memory(dir);
+	fs::remove_all(dir);
+	return 0;
+}

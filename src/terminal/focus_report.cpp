@@ -1,0 +1,7 @@
+#include "terminal/focus_report.h"
+
+namespace corvane {
+
+void report_focus(State & /*p_state*/) {}
+
+} // namespace corvane

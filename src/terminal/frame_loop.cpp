@@ -1,0 +1,158 @@
+#include "terminal/frame_loop.h"
+
+#include "godot/log.h"
+#include "godot/scene_classes.h"
+#include "pty/unix/pty_env.h"
+#include "terminal/frame_timing.h"
+#include "terminal/grid.h"
+#include "terminal/repaint.h"
+#include "terminal/state.h"
+
+namespace corvane {
+
+namespace {
+
+bool engine_alt_pressed() {
+	return godot::input_is_key_pressed(godot::KEY_ALT);
+}
+
+MouseGeometry geometry_of(const State &p_state) {
+	return MouseGeometry{ cell_px_u32(p_state.applied_size.x), cell_px_u32(p_state.applied_size.y),
+		cell_px_u32(p_state.metrics.cell_width), cell_px_u32(p_state.metrics.cell_height),
+		static_cast<uint32_t>(GRID_MARGIN) };
+}
+
+void autoscroll_selection(State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks) {
+	if (!p_state.selecting) {
+		return;
+	}
+	const bool rectangle = p_hooks.alt_pressed();
+	const int steps = take_autoscroll_steps(p_state.autoscroll_timer, p_input.delta);
+	for (int i = 0; i < steps; ++i) {
+		if (p_hooks.selection_autoscroll(p_state, p_state.emulator.get(), p_input.pointer.x, p_input.pointer.y,
+					rectangle, geometry_of(p_state))) {
+			p_state.dirty = true;
+		}
+	}
+}
+
+// The grid follows the control once its size has held for the debounce time. True when the
+// grid changed.
+bool refit(State &p_state, const FrameInput &p_input) {
+	if (!settle_size(p_input.size, p_input.delta, p_state.applied_size, p_state.pending_size, p_state.resize_timer)) {
+		return false;
+	}
+	const GridSize grid =
+			grid_for(p_input.size.x, p_input.size.y, p_state.metrics.cell_width, p_state.metrics.cell_height);
+	if (grid.cols == p_state.cols && grid.rows == p_state.rows) {
+		return false;
+	}
+	p_state.cols = grid.cols;
+	p_state.rows = grid.rows;
+	const uint32_t cell_width = cell_px_u32(p_state.metrics.cell_width);
+	const uint32_t cell_height = cell_px_u32(p_state.metrics.cell_height);
+	VtStatus resized =
+			vt_status(ghostty_terminal_resize(p_state.emulator.get(), grid.cols, grid.rows, cell_width, cell_height));
+	if (!resized) {
+		CORVANE_LOG_ERROR("terminal resize failed: " + resized.error().text());
+	}
+	// The shell and the size report follow the new grid even when the emulator refused it.
+	(void)resize_pty(*p_state.pty, grid.cols, grid.rows, cell_px_u16(p_state.metrics.cell_width),
+			cell_px_u16(p_state.metrics.cell_height));
+	*p_state.shared_size = SharedSize{ cell_width, cell_height, grid.cols, grid.rows };
+	return true;
+}
+
+DrainReport drain(State &p_state) {
+	PtySession &session = *p_state.pty;
+	GhosttyTerminal terminal = p_state.emulator.get();
+	DrainReport report = drain_output([&session](std::span<uint8_t> p_buffer) { return read_pty(session, p_buffer); },
+			[terminal](std::span<const uint8_t> p_bytes) {
+				ghostty_terminal_vt_write(terminal, p_bytes.data(), p_bytes.size());
+			},
+			p_state.read_buffer);
+	if (report.closed) {
+		p_state.pty_closed = true;
+	}
+	return report;
+}
+
+// The title when a poll is due and it is new: readable, valid UTF-8, not empty, different
+// from the last one emitted.
+std::optional<std::string> poll_title(State &p_state, double p_delta) {
+	if (!title_poll_due(p_state.title_timer, p_delta)) {
+		return std::nullopt;
+	}
+	GhosttyString title{};
+	if (ghostty_terminal_get(p_state.emulator.get(), GHOSTTY_TERMINAL_DATA_TITLE, &title) != GHOSTTY_SUCCESS ||
+			title.ptr == nullptr || title.len == 0) {
+		return std::nullopt;
+	}
+	const std::string_view text(reinterpret_cast<const char *>(title.ptr), title.len);
+	if (!is_valid_utf8(text) || text == p_state.last_title) {
+		return std::nullopt;
+	}
+	p_state.last_title.assign(text);
+	return p_state.last_title;
+}
+
+void paced_repaint(
+		State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks, bool p_changed, FrameReport &r_report) {
+	switch (pace_repaint(p_state.frame_timer, p_changed, p_input.visible, p_input.delta)) {
+		case Pace::IDLE:
+			return;
+		case Pace::LATER:
+			p_state.dirty = true;
+			return;
+		case Pace::REPAINT:
+			break;
+	}
+	p_state.dirty = false;
+	VtResult<bool> painted = p_hooks.repaint(p_state, p_input.size);
+	if (!painted) {
+		CORVANE_LOG_ERROR("repaint failed: " + painted.error().text());
+		p_state.dirty = true;
+		return;
+	}
+	r_report.repainted = true;
+	r_report.background_changed = *painted;
+}
+
+} // namespace
+
+FrameHooks::FrameHooks() :
+	alt_pressed(&engine_alt_pressed), selection_autoscroll(&corvane::selection_autoscroll), repaint(&corvane::repaint) {
+}
+
+FrameReport run_frame(State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks) {
+	FrameReport report;
+	flush_pending(p_state.writer);
+	autoscroll_selection(p_state, p_input, p_hooks);
+
+	bool changed = p_state.dirty;
+	report.refitted = refit(p_state, p_input);
+	changed = changed || report.refitted;
+
+	if (!p_state.pty_closed) {
+		report.drain = drain(p_state);
+		changed = changed || report.drain.got;
+	}
+
+	if (!p_state.child_exited) {
+		if (std::optional<uint32_t> code = try_wait(*p_state.pty)) {
+			p_state.child_exited = true;
+			report.exit_code = code;
+			changed = true;
+		}
+	}
+
+	report.bell = *p_state.bell_flag;
+	*p_state.bell_flag = false;
+
+	report.title = poll_title(p_state, p_input.delta);
+
+	paced_repaint(p_state, p_input, p_hooks, changed, report);
+	return report;
+}
+
+} // namespace corvane

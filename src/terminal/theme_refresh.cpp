@@ -1,0 +1,7 @@
+#include "terminal/theme_refresh.h"
+
+namespace corvane {
+
+void refresh_theme(Terminal & /*p_terminal*/) {}
+
+} // namespace corvane
