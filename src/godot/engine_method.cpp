@@ -20,10 +20,36 @@ constexpr size_t INLINE_VARIANT_ARGUMENTS = 16;
 
 } // namespace
 
-EngineMethod::EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level) :
-	class_name(p_class_name), method(p_method), hash(p_hash), level(p_level), next(g_methods) {
+EngineMethod::EngineMethod(
+		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Presence p_presence) :
+	class_name(p_class_name),
+	method(p_method), hash(p_hash), level(p_level), presence(p_presence), next(g_methods) {
 	g_methods = this;
 }
+
+namespace {
+
+// Asking the engine for the bind of a method it does not have makes it print an error line;
+// its ClassDB answers the question quietly.
+EngineSingleton classdb_singleton("ClassDB", Level::CORE);
+EngineMethod classdb_class_has_method("ClassDB", "class_has_method", 3860701026, Level::CORE);
+
+// Whether the engine lists the method; true when it cannot be asked, so that the bind
+// lookup itself decides.
+bool engine_lists_method(const char *p_class_name, const char *p_method) {
+	GDExtensionObjectPtr classdb = classdb_singleton.get();
+	if (!classdb || !classdb_class_has_method.available()) {
+		return true;
+	}
+	const StringName class_name(p_class_name);
+	const StringName method(p_method);
+	const GDExtensionBool no_inheritance = 0;
+	GDExtensionBool listed = 0;
+	classdb_class_has_method.ptrcall(classdb, { class_name.ptr(), method.ptr(), &no_inheritance }, &listed);
+	return listed != 0;
+}
+
+} // namespace
 
 bool EngineMethod::usable() const {
 	check_main_thread(method);
@@ -104,10 +130,18 @@ void resolve_engine_methods(Level p_level) {
 		if (m->level != p_level) {
 			continue;
 		}
+		m->bind = nullptr;
+		m->reported = false;
+		if (m->presence == Presence::OPTIONAL && !engine_lists_method(m->class_name, m->method)) {
+			// Never called without a bind: the callers ask available() first.
+			m->reported = true;
+			CORVANE_LOG_WARNING(std::string("engine method ") + m->class_name + "::" + m->method +
+					" is not available in this engine");
+			continue;
+		}
 		const StringName class_name(m->class_name);
 		const StringName method(m->method);
 		m->bind = gdi().classdb_get_method_bind(class_name.ptr(), method.ptr(), m->hash);
-		m->reported = false;
 		if (!m->bind) {
 			CORVANE_LOG_ERROR(std::string("engine method ") + m->class_name + "::" + m->method + " with hash " +
 					std::to_string(m->hash) + " was not found");

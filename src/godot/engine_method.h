@@ -26,14 +26,26 @@ enum class Level : int {
 	EDITOR = 3,
 };
 
+// Whether the add-on can do without a method. An OPTIONAL method is one that older engines
+// lack (the 4.7 editor additions): its bind is asked for only when the engine's ClassDB lists
+// the method, so an older engine prints no error for it; its absence is one warning, and the
+// callers ask `available()` and take another road without it.
+enum class Presence {
+	REQUIRED,
+	OPTIONAL,
+};
+
 class EngineMethod {
 public:
 	// Every instance is a static object: it adds itself to the list of methods to look up.
-	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level);
+	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level,
+			Presence p_presence = Presence::REQUIRED);
 	EngineMethod(const EngineMethod &) = delete;
 	EngineMethod &operator=(const EngineMethod &) = delete;
 
 	GDExtensionMethodBindPtr get_bind() const { return bind; }
+	// The engine has the method (its level has come and its bind was found).
+	bool available() const { return bind != nullptr; }
 	const char *get_class_name() const { return class_name; }
 	const char *get_method() const { return method; }
 
@@ -52,6 +64,7 @@ private:
 	const char *method;
 	int64_t hash;
 	Level level;
+	Presence presence;
 	GDExtensionMethodBindPtr bind = nullptr;
 	mutable bool reported = false;
 	EngineMethod *next = nullptr;

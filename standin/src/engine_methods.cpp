@@ -4,6 +4,7 @@
 // entry here still gets a bind, which logs that it is not modelled.
 #include <filesystem>
 
+#include "classdb_methods.h"
 #include "engine_impl.h"
 #include "input_methods.h"
 #include "notifications.h"
@@ -303,6 +304,7 @@ void EngineImpl::register_engine_methods() {
 
 	register_sync_engine_methods(*this);
 	register_input_methods(*this);
+	register_classdb_methods(*this);
 }
 
 } // namespace standin
