@@ -24,5 +24,5 @@ func run_test() -> void:
 	add_child(terminal)
 	await get_tree().process_frame
 	check(terminal.is_inside_tree(), "a Terminal enters a running project's tree")
-	check(terminal.is_exited(), "a Terminal that has not started reports exited")
+	check(not terminal.is_exited(), "a Terminal in a running project's tree starts its shell")
 	terminal.free()

@@ -38,7 +38,7 @@ func run_test() -> void:
 		box.add_child(ClassDB.instantiate("Terminal"))
 	await get_tree().process_frame
 	check_equal(box.get_child_count(), CYCLES, "Terminals side by side")
-	check(box.get_children().all(func(t): return t.is_exited()), "unstarted Terminals report exited")
+	check(box.get_children().all(func(t): return not t.is_exited()), "Terminals side by side run their shells")
 	box.queue_free()
 	await get_tree().process_frame
 	check_equal(get_child_count(), 0, "children left after freeing the container")
