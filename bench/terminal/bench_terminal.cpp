@@ -157,7 +157,7 @@ DrainRun drain_through_terminal(const fs::path &p_dir, const fs::path &p_file) {
 	return run;
 }
 
-double feed_emulator(const std::string &p_text) {
+Cpu feed_emulator(const std::string &p_text) {
 	auto terminal = corvane::make_terminal(140, 40, 1000);
 	if (!terminal) {
 		std::fprintf(stderr, "cannot make a terminal\n");
@@ -168,7 +168,7 @@ double feed_emulator(const std::string &p_text) {
 		const size_t count = std::min<size_t>(65536, p_text.size() - at);
 		ghostty_terminal_vt_write(terminal->get(), reinterpret_cast<const uint8_t *>(p_text.data() + at), count);
 	}
-	return (cpu_now() - start).total();
+	return cpu_now() - start;
 }
 
 void measure_memory(const fs::path &p_dir) {
@@ -210,22 +210,26 @@ int main(int argc, char **argv) {
 	const fs::path file = dir / "log.txt";
 	std::ofstream(file, std::ios::binary) << text;
 
-	std::vector<double> terminal_cpu, terminal_system, emulator_cpu, frames;
+	std::vector<double> terminal_cpu, terminal_system, emulator_cpu, emulator_system, frames;
 	for (int run = 0; run < runs; ++run) {
 		const DrainRun drained = drain_through_terminal(dir, file);
 		terminal_cpu.push_back(drained.cpu.total());
 		terminal_system.push_back(drained.cpu.system);
 		frames.push_back(drained.frames);
-		emulator_cpu.push_back(feed_emulator(text));
-		std::printf("run %d: terminal %d frames, %.3f s CPU (%.3f s of it in the kernel); emulator alone %.3f s CPU\n",
-				run + 1, drained.frames, drained.cpu.total(), drained.cpu.system, emulator_cpu.back());
+		const Cpu fed = feed_emulator(text);
+		emulator_cpu.push_back(fed.total());
+		emulator_system.push_back(fed.system);
+		std::printf("run %d: terminal %d frames, %.3f s CPU (%.3f s of it in the kernel); emulator alone %.3f s CPU "
+					"(%.3f s in the kernel)\n",
+				run + 1, drained.frames, drained.cpu.total(), drained.cpu.system, fed.total(), fed.system);
 	}
 	const double t = median(terminal_cpu);
 	const double e = median(emulator_cpu);
 	const double mb = static_cast<double>(mib << 20) / 1e6;
 	std::printf("drain %zu MiB (median of %d): terminal %.0f frames, %.3f s CPU (%.0f MB/s; %.3f s in the kernel); "
-				"emulator alone %.3f s CPU (%.0f MB/s); ratio emulator/terminal %.2f (goal >= 0.8)\n",
-			mib, runs, median(frames), t, mb / t, median(terminal_system), e, mb / e, e / t);
+				"emulator alone %.3f s CPU (%.0f MB/s; %.3f s in the kernel); ratio emulator/terminal %.2f "
+				"(goal >= 0.8)\n",
+			mib, runs, median(frames), t, mb / t, median(terminal_system), e, mb / e, median(emulator_system), e / t);
 
 	measure_memory(dir);
 	fs::remove_all(dir);

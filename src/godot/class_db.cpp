@@ -570,6 +570,22 @@ GDExtensionMainLoopCallbacks main_loop_callbacks() {
 	return { main_loop_nothing, destroy_released_instances, destroy_released_instances };
 }
 
+GDExtensionObjectPtr create_object(const ClassDef &p_cls) {
+	return create_instance(const_cast<ClassDef *>(&p_cls), 1);
+}
+
+Instance *instance_of(GDExtensionObjectPtr p_object, const ClassDef &p_cls) {
+	if (!p_object) {
+		return nullptr;
+	}
+	void *tag = gdi().classdb_get_class_tag(p_cls.engine_name().ptr());
+	if (!tag || !gdi().object_cast_to(p_object, tag)) {
+		return nullptr;
+	}
+	// Our instance is the binding we installed when the object was built.
+	return static_cast<Instance *>(gdi().object_get_instance_binding(p_object, library(), &BINDING_CALLBACKS));
+}
+
 namespace {
 
 // Off the main thread a virtual or notification is dropped; the first of an instance says so.

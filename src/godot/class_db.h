@@ -166,6 +166,11 @@ void unregister_class(const ClassDef &p_def);
 
 void report_call_failure(const char *p_class_name, const char *p_method, const std::string &p_reason);
 
+// A new engine object of one of our classes, built as the engine builds one (our instance
+// attached, post-initialised). The caller owns it until it hands it to the tree.
+GDExtensionObjectPtr create_object(const ClassDef &p_cls);
+// Our instance behind an object of the class; null for null or an object of another class.
+Instance *instance_of(GDExtensionObjectPtr p_object, const ClassDef &p_cls);
 // Whether a virtual may run on this instance now: not without an instance, not off the main
 // thread (reported once per instance), not while the instance is being destroyed.
 bool admit_virtual(GDExtensionClassInstancePtr p_instance, const char *p_class_name, const char *p_error_name);

@@ -25,6 +25,7 @@ BuiltinMethod packed_vector2_array_resize(
 BuiltinMethod packed_color_array_resize(
 		GDEXTENSION_VARIANT_TYPE_PACKED_COLOR_ARRAY, "PackedColorArray", "resize", 848867239);
 BuiltinMethod array_size_method(GDEXTENSION_VARIANT_TYPE_ARRAY, "Array", "size", 3173160232);
+BuiltinMethod array_append_method(GDEXTENSION_VARIANT_TYPE_ARRAY, "Array", "append", 3316032543);
 
 // Packed arrays are filled by resizing once and writing through the index operator.
 template <typename A>
@@ -126,6 +127,14 @@ PackedColorArray make_packed_color_array(std::span<const Color> p_colors) {
 	resize(packed_color_array_resize, array, p_colors.size());
 	if (auto *data = static_cast<Color *>(gdi().packed_color_array_operator_index(array.ptr(), 0))) {
 		std::memcpy(static_cast<void *>(data), p_colors.data(), p_colors.size_bytes());
+	}
+	return array;
+}
+
+Array make_array(std::initializer_list<Variant> p_items) {
+	Array array;
+	for (const Variant &item : p_items) {
+		array_append_method.call(array.ptr(), { item.ptr() }, nullptr);
 	}
 	return array;
 }

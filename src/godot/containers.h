@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,8 @@ PackedVector2Array make_packed_vector2_array(std::span<const Vector2> p_points);
 PackedColorArray make_packed_color_array(std::span<const Color> p_colors);
 
 // Array
+// A new Array holding copies of the values, in order.
+Array make_array(std::initializer_list<Variant> p_items);
 int64_t array_size(const Array &p_array);
 // The element at p_index (a copy), or nothing when the index is out of range.
 std::optional<Variant> array_get(const Array &p_array, int64_t p_index);

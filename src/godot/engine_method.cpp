@@ -20,14 +20,16 @@ constexpr size_t INLINE_VARIANT_ARGUMENTS = 16;
 
 } // namespace
 
-EngineMethod::EngineMethod(
-		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Presence p_presence) :
-	class_name(p_class_name),
-	method(p_method), hash(p_hash), level(p_level), presence(p_presence), next(g_methods) {
-	g_methods = this;
-}
-
 namespace {
+
+EngineMethod engine_is_editor_hint_method("Engine", "is_editor_hint", 36873697, Level::CORE);
+
+// An editor build runs the Editor level for a running project too, where the editor's
+// singletons do not exist and asking for one is an engine error: they are looked up only
+// when the engine runs the editor.
+bool editor_singletons_exist() {
+	return call_engine_bool(engine_is_editor_hint_method, singleton("Engine"));
+}
 
 // Asking the engine for the bind of a method it does not have makes it print an error line;
 // its ClassDB answers the question quietly.
@@ -50,6 +52,13 @@ bool engine_lists_method(const char *p_class_name, const char *p_method) {
 }
 
 } // namespace
+
+EngineMethod::EngineMethod(
+		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Presence p_presence) :
+	class_name(p_class_name),
+	method(p_method), hash(p_hash), level(p_level), presence(p_presence), next(g_methods) {
+	g_methods = this;
+}
 
 bool EngineMethod::usable() const {
 	check_main_thread(method);
@@ -120,9 +129,10 @@ void resolve_engine_methods(Level p_level) {
 	// Singletons are looked up on their first use, not now: the engine makes some later than
 	// the level of their class (DisplayServer after the Servers level) and refuses others
 	// with an error line (EditorInterface in a running project, whose level an editor build
-	// initialises too).
+	// initialises too); the editor's singletons exist only when the engine runs the editor.
+	const bool level_has_singletons = p_level != Level::EDITOR || editor_singletons_exist();
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
-		if (s->level == p_level && !s->on_first_use) {
+		if (s->level == p_level && !s->on_first_use && level_has_singletons) {
 			s->level_came = true;
 		}
 	}
@@ -133,10 +143,13 @@ void resolve_engine_methods(Level p_level) {
 		m->bind = nullptr;
 		m->reported = false;
 		if (m->presence == Presence::OPTIONAL && !engine_lists_method(m->class_name, m->method)) {
-			// Never called without a bind: the callers ask available() first.
+			// Never called without a bind: the callers ask available() first. Said once, and
+			// only where it matters: the editor's methods when the editor runs.
 			m->reported = true;
-			CORVANE_LOG_WARNING(std::string("engine method ") + m->class_name + "::" + m->method +
-					" is not available in this engine");
+			if (level_has_singletons) {
+				CORVANE_LOG_WARNING(std::string("engine method ") + m->class_name + "::" + m->method +
+						" is not available in this engine");
+			}
 			continue;
 		}
 		const StringName class_name(m->class_name);

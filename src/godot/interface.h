@@ -55,6 +55,10 @@ namespace godot {
 	X(object_cast_to, "object_cast_to", GDExtensionInterfaceObjectCastTo)                                              \
 	X(object_get_instance_from_id, "object_get_instance_from_id", GDExtensionInterfaceObjectGetInstanceFromId)         \
 	X(object_get_instance_id, "object_get_instance_id", GDExtensionInterfaceObjectGetInstanceId)                       \
+	X(object_get_instance_binding, "object_get_instance_binding", GDExtensionInterfaceObjectGetInstanceBinding)        \
+	X(ref_set_object, "ref_set_object", GDExtensionInterfaceRefSetObject)                                              \
+	X(variant_get_object_instance_id, "variant_get_object_instance_id",                                                \
+			GDExtensionInterfaceVariantGetObjectInstanceId)                                                            \
 	X(classdb_construct_object3, "classdb_construct_object3", GDExtensionInterfaceClassdbConstructObject3)             \
 	X(classdb_get_method_bind, "classdb_get_method_bind", GDExtensionInterfaceClassdbGetMethodBind)                    \
 	X(classdb_get_class_tag, "classdb_get_class_tag", GDExtensionInterfaceClassdbGetClassTag)                          \

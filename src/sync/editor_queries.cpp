@@ -19,7 +19,7 @@ void insert_global_paths(const godot::PackedStringArray &p_paths, PathSet &r_set
 }
 
 std::optional<godot::String> res_path(std::string_view p_path) {
-	if (!valid_utf8(p_path)) {
+	if (!is_valid_utf8(p_path)) {
 		return std::nullopt;
 	}
 	return godot::project_settings_localize_path(godot::String(p_path));
@@ -81,50 +81,6 @@ std::vector<GDExtensionObjectPtr> objects_of(const godot::Array &p_list) {
 		}
 	}
 	return objects;
-}
-
-bool valid_utf8(std::string_view p_text) {
-	size_t i = 0;
-	while (i < p_text.size()) {
-		const auto lead = static_cast<unsigned char>(p_text[i]);
-		size_t length = 0;
-		uint32_t code = 0;
-		uint32_t smallest = 0;
-		if (lead < 0x80) {
-			++i;
-			continue;
-		} else if ((lead & 0xe0) == 0xc0) {
-			length = 2;
-			code = lead & 0x1f;
-			smallest = 0x80;
-		} else if ((lead & 0xf0) == 0xe0) {
-			length = 3;
-			code = lead & 0x0f;
-			smallest = 0x800;
-		} else if ((lead & 0xf8) == 0xf0) {
-			length = 4;
-			code = lead & 0x07;
-			smallest = 0x10000;
-		} else {
-			return false;
-		}
-		if (i + length > p_text.size()) {
-			return false;
-		}
-		for (size_t k = 1; k < length; ++k) {
-			const auto next = static_cast<unsigned char>(p_text[i + k]);
-			if ((next & 0xc0) != 0x80) {
-				return false;
-			}
-			code = (code << 6) | (next & 0x3f);
-		}
-		// Overlong forms, UTF-16 surrogates and values past the last code point are not UTF-8.
-		if (code < smallest || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
-			return false;
-		}
-		i += length;
-	}
-	return true;
 }
 
 } // namespace corvane

@@ -12,6 +12,7 @@
 #include "gdextension_interface.h"
 #include "godot/builtins.h"
 #include "sync/sync_paths.h"
+#include "utf8.h"
 
 namespace corvane {
 
@@ -34,8 +35,6 @@ bool exclusive_window_open();
 GDExtensionObjectPtr focus_owner();
 // The editor's auto-reload setting; true unless it holds the bool false.
 bool auto_reload_enabled();
-
-bool valid_utf8(std::string_view p_text);
 
 // The objects an engine list holds (find_children's answer), in order; other values and null
 // objects are left out.

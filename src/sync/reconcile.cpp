@@ -9,7 +9,6 @@
 #include "godot/log.h"
 #include "godot/object_calls.h"
 #include "godot/project_calls.h"
-#include "godot/scene_classes.h"
 #include "sync/editor_queries.h"
 #include "sync/external_sync.h"
 
@@ -93,7 +92,7 @@ void rescan() {
 void reload_extensions(ExternalSync &r_sync, const std::vector<std::string> &p_fresh) {
 	for (const std::string &path : p_fresh) {
 		const std::optional<std::string_view> name = path_file_name(path);
-		if (name && valid_utf8(*name) && name->find(OWN_NAME) != std::string_view::npos) {
+		if (name && is_valid_utf8(*name) && name->find(OWN_NAME) != std::string_view::npos) {
 			continue;
 		}
 		const bool extension_file = path_extension(path) == "gdextension";

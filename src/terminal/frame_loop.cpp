@@ -2,11 +2,11 @@
 
 #include "godot/log.h"
 #include "godot/scene_classes.h"
-#include "pty/unix/pty_env.h"
 #include "terminal/frame_timing.h"
 #include "terminal/grid.h"
 #include "terminal/repaint.h"
 #include "terminal/state.h"
+#include "utf8.h"
 
 namespace corvane {
 

@@ -2,6 +2,7 @@
 
 #include "godot/engine_classes.h"
 #include "godot/log.h"
+#include "godot/object_calls.h"
 #include "godot/scene_classes.h"
 #include "terminal/editor_theme.h"
 #include "terminal/focus_report.h"

@@ -182,6 +182,17 @@ const Entry K_ENTRIES[] = {
 			[](void *p_b, const void *const *, void *p_r, int) {
 				put_int(p_r, int64_t(Callable{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) }.object()));
 			} },
+	{ VT::CALLABLE, "bindv",
+			[](void *p_b, const void *const *p_a, void *p_r, int) {
+				const Callable c{ *static_cast<const std::shared_ptr<CallableData> *>(p_b) };
+				std::vector<Value> binds;
+				if (const ArrayData *a = *static_cast<ArrayData *const *>(p_a[0])) {
+					for (const VariantSlot &item : a->items) {
+						binds.push_back(slot_to_value(&item));
+					}
+				}
+				*static_cast<std::shared_ptr<CallableData> *>(p_r) = c.bind(std::move(binds)).data;
+			} },
 	{ VT::CALLABLE, "get_method",
 			[](void *p_b, const void *const *, void *p_r, int) {
 				name_destroy(p_r); // the result buffer holds a name already: it is assigned

@@ -7,6 +7,7 @@
 
 #include "callable.h"
 #include "engine_impl.h"
+#include "gui_methods.h"
 #include "notifications.h"
 #include "registry.h"
 #include "text.h"
@@ -522,6 +523,26 @@ void Engine::flush_messages() {
 	impl->flush_messages();
 }
 
+std::vector<QueuedCall> Engine::queued_calls() const {
+	std::vector<QueuedCall> calls;
+	for (const rt::Message &message : impl->messages) {
+		QueuedCall call;
+		call.args = message.args;
+		const CallableData *d = message.callable.data.get();
+		// Bound arguments follow the call's own, innermost binding last.
+		while (d && d->kind == CallableData::Kind::BOUND) {
+			call.args.insert(call.args.end(), d->binds.begin(), d->binds.end());
+			d = d->inner.get();
+		}
+		if (d && d->kind == CallableData::Kind::METHOD) {
+			call.object = d->object;
+			call.method = d->method;
+		}
+		calls.push_back(std::move(call));
+	}
+	return calls;
+}
+
 int Engine::connect(ObjectId p_id, std::string_view p_signal, const Callable &p_c, uint32_t p_flags) {
 	Object *o = impl->get(p_id);
 	return o ? impl->connect(o, std::string(p_signal), p_c, p_flags) : 31;
@@ -599,6 +620,31 @@ void Engine::set_theme_color(const std::string &p_theme_type, const std::string 
 }
 void Engine::erase_theme_color(const std::string &p_theme_type, const std::string &p_name) {
 	impl->theme_colors.erase({ p_theme_type, p_name });
+}
+ObjectId Engine::set_theme_icon(const std::string &p_theme_type, const std::string &p_name) {
+	erase_theme_icon(p_theme_type, p_name);
+	Object *icon = impl->construct("ImageTexture");
+	if (!icon) {
+		return 0;
+	}
+	icon->refcount = 1; // the theme's reference
+	impl->theme_icons[{ p_theme_type, p_name }] = icon->id;
+	return icon->id;
+}
+void Engine::erase_theme_icon(const std::string &p_theme_type, const std::string &p_name) {
+	auto it = impl->theme_icons.find({ p_theme_type, p_name });
+	if (it == impl->theme_icons.end()) {
+		return;
+	}
+	Object *icon = impl->get(it->second);
+	impl->theme_icons.erase(it);
+	if (icon && --icon->refcount <= 0) {
+		impl->destroy(icon);
+	}
+}
+bool Engine::drag_tab(ObjectId p_tab_bar, int64_t p_from, int64_t p_to) {
+	Object *bar = impl->get(p_tab_bar);
+	return bar && impl->inherits(bar->class_name(), "TabBar") && standin::drag_tab(*impl, bar, p_from, p_to);
 }
 void Engine::set_dark_mode(bool p_supported, bool p_dark) {
 	impl->dark_mode_supported = p_supported;

@@ -135,6 +135,8 @@ public:
 	rt::Object *get(ObjectId p_id) const;
 	rt::Object *singleton(std::string_view p_name);
 	void destroy(rt::Object *p_o); // Object.free / object_destroy
+	// A Ref lets go of a reference-counted object: its count goes down, and the last one frees it.
+	void release_reference(rt::Object *p_o);
 	void notify(rt::Object *p_o, int p_what, bool p_reversed = false);
 	bool call_virtual(rt::Object *p_o, std::string_view p_name, std::vector<Value> p_args, Value *p_ret);
 	bool has_virtual_impl(rt::Object *p_o, std::string_view p_name);
@@ -189,14 +191,16 @@ public:
 	std::map<std::string, Value> editor_settings;
 	bool settings_changed_pending = false;
 	std::map<std::pair<std::string, std::string>, Color> theme_colors;
+	// (theme type, name) to the icon the theme keeps a reference to (gui_methods.cpp)
+	std::map<std::pair<std::string, std::string>, ObjectId> theme_icons;
 	bool dark_mode_supported = false, dark_mode = false;
-
-	// --- the sync's engine classes (project_methods.cpp, editor_world_methods.cpp) -------
-	WorldState world;
 
 	// --- pointer and keys (input_methods.cpp) -----------------------------------------
 	Vector2 mouse_position;
 	std::set<int64_t> pressed_keys;
+
+	// --- the sync's engine classes (project_methods.cpp, editor_world_methods.cpp) -------
+	WorldState world;
 
 	// --- engine classes (engine_methods.cpp) ------------------------------------------
 	std::map<std::pair<std::string, std::string>, rt::EngineMethodFn> engine_methods;

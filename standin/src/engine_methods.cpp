@@ -6,6 +6,7 @@
 
 #include "classdb_methods.h"
 #include "engine_impl.h"
+#include "gui_methods.h"
 #include "input_methods.h"
 #include "notifications.h"
 #include "registry.h"
@@ -211,10 +212,10 @@ void EngineImpl::register_engine_methods() {
 		bool v = p_c.args[0].as_bool();
 		if (v != p_c.self->visible) {
 			p_c.self->visible = v;
-			p_c.engine.notify(p_c.self, NOTIFICATION_VISIBILITY_CHANGED);
 			if (v) {
 				p_c.self->redraw_queued = p_c.self->in_tree;
 			}
+			visibility_changed(p_c.engine, p_c.self);
 		}
 		return Value();
 	});
@@ -302,8 +303,9 @@ void EngineImpl::register_engine_methods() {
 		return Value();
 	});
 
-	register_sync_engine_methods(*this);
 	register_input_methods(*this);
+	register_gui_methods(*this);
+	register_sync_engine_methods(*this);
 	register_classdb_methods(*this);
 }
 

@@ -179,7 +179,8 @@ GDExtensionBool variant_booleanize(GDExtensionConstVariantPtr p_p) {
 }
 GDObjectInstanceID variant_get_object_instance_id(GDExtensionConstVariantPtr p_p) {
 	const VariantSlot *s = static_cast<const VariantSlot *>(p_p);
-	return s->vtype() == VT::OBJECT && live_object_by_id(slot_object_id(s)) ? slot_object_id(s) : 0;
+	// The id of a freed object too: the caller tells freed from live with object_get_instance_from_id.
+	return s->vtype() == VT::OBJECT ? slot_object_id(s) : 0;
 }
 void variant_get_type_name(GDExtensionVariantType p_t, GDExtensionUninitializedStringPtr p_r) {
 	string_init(p_r, utf8_to_utf32(variant_type_name(vt(p_t))));
@@ -896,9 +897,25 @@ GDObjectInstanceID object_get_instance_id(GDExtensionConstObjectPtr p_p) {
 GDExtensionObjectPtr ref_get_object(GDExtensionConstRefPtr p_r) {
 	return p_r ? live_object(*static_cast<void *const *>(p_r)) : nullptr;
 }
+// The Ref counts the reference it holds: the new object gains one, the old one loses its.
 void ref_set_object(GDExtensionRefPtr p_r, GDExtensionObjectPtr p_o) {
-	if (p_r) {
-		*static_cast<void **>(p_r) = p_o;
+	if (!p_r) {
+		return;
+	}
+	rt::Object *old = live_object(*static_cast<void *const *>(p_r));
+	rt::Object *now = live_object(p_o);
+	if (now == old) {
+		return;
+	}
+	if (now) {
+		const ApiClass *c = api_class(now->engine_class);
+		if (c && c->refcounted) {
+			++now->refcount;
+		}
+	}
+	*static_cast<void **>(p_r) = now;
+	if (old) {
+		e().release_reference(old);
 	}
 }
 

@@ -313,7 +313,21 @@ bool EngineImpl::call_virtual(Object *p_o, std::string_view p_name, std::vector<
 	if (p_ret) {
 		*p_ret = r.get();
 	}
+	// A reference-counted result arrives in a Ref the engine owns (the extension filled it
+	// with ref_set_object); the engine lets go of it once it has the value.
+	if (!sig.ret.is_void && !sig.ret.is_variant && sig.ret.vt == VariantType::OBJECT) {
+		if (Object *result = live_object(*reinterpret_cast<void *const *>(r.data))) {
+			release_reference(result);
+		}
+	}
 	return true;
+}
+
+void EngineImpl::release_reference(Object *p_o) {
+	const ApiClass *c = api_class(p_o->engine_class);
+	if (c && c->refcounted && --p_o->refcount <= 0) {
+		destroy(p_o);
+	}
 }
 
 // --- calls by name ---------------------------------------------------------------------

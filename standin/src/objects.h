@@ -13,7 +13,8 @@
 
 namespace standin {
 struct FontObject; // font_methods.cpp
-}
+struct GuiState; // gui_methods.cpp
+} // namespace standin
 
 namespace standin::rt {
 
@@ -59,6 +60,8 @@ struct Object {
 	bool clip_contents = false;
 	// Font: its data and face (font_methods.cpp)
 	std::shared_ptr<FontObject> font;
+	// Controls: their settings and a TabBar's tabs (gui_methods.cpp)
+	std::shared_ptr<GuiState> gui;
 
 	std::string class_name() const { return ext ? ext->name : engine_class; }
 };

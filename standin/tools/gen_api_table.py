@@ -15,9 +15,9 @@ import sys
 
 CLASSES = """
 Object RefCounted Resource Node CanvasItem Control Container BoxContainer VBoxContainer
-HBoxContainer MarginContainer PanelContainer Panel Viewport Window SubViewport SceneTree MainLoop
+HBoxContainer MarginContainer PanelContainer CenterContainer Panel Viewport Window SubViewport SceneTree MainLoop
 Engine OS Time ProjectSettings ClassDB DisplayServer RenderingServer Input
-TextServer TextServerManager Font FontFile SystemFont Theme ThemeDB Texture2D
+TextServer TextServerManager Font FontFile SystemFont Theme ThemeDB Texture2D ImageTexture
 InputEvent InputEventWithModifiers InputEventFromWindow InputEventKey InputEventMouse
 InputEventMouseButton InputEventMouseMotion InputEventPanGesture InputEventGesture
 InputEventMagnifyGesture InputEventShortcut Shortcut

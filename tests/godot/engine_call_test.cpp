@@ -78,7 +78,8 @@ TEST(EngineCalls, SingletonsAreLookedUpOnceOnTheirFirstUse) {
 		const EngineAsks resolved = engine_asks();
 		EXPECT_EQ(godot::engine_is_editor_hint(), editor);
 		EXPECT_NE(godot::singleton("DisplayServer"), nullptr);
-		EXPECT_EQ(engine_asks().singleton_lookups, resolved.singleton_lookups + 2);
+		// The Editor level already asked for Engine, to learn whether the editor runs.
+		EXPECT_EQ(engine_asks().singleton_lookups, resolved.singleton_lookups + (editor ? 1 : 2));
 		// Found once, kept.
 		const EngineAsks used = engine_asks();
 		EXPECT_NE(godot::singleton("Engine"), nullptr);

@@ -21,8 +21,10 @@ func run_test() -> void:
 			"TerminalPanel instances in a running project")
 
 	var terminal: Object = ClassDB.instantiate("Terminal")
+	check(terminal.is_exited(), "a Terminal that has not started reports exited")
 	add_child(terminal)
 	await get_tree().process_frame
 	check(terminal.is_inside_tree(), "a Terminal enters a running project's tree")
-	check(not terminal.is_exited(), "a Terminal in a running project's tree starts its shell")
+	# Outside the editor nothing gates the start: the user's shell runs.
+	check(not terminal.is_exited(), "a Terminal in a running project starts its shell")
 	terminal.free()

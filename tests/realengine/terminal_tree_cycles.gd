@@ -38,7 +38,8 @@ func run_test() -> void:
 		box.add_child(ClassDB.instantiate("Terminal"))
 	await get_tree().process_frame
 	check_equal(box.get_child_count(), CYCLES, "Terminals side by side")
-	check(box.get_children().all(func(t): return not t.is_exited()), "Terminals side by side run their shells")
+	# In a running project each one started a shell; freeing the box stops them all.
+	check(box.get_children().all(func(t): return not t.is_exited()), "Terminals in the tree run their shells")
 	box.queue_free()
 	await get_tree().process_frame
 	check_equal(get_child_count(), 0, "children left after freeing the container")

@@ -181,7 +181,7 @@ TEST(EditorQueries, Utf8Validity) {
 		{ "\xf4\x90\x80\x80", false }, // past U+10FFFF
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
+		EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
 	}
 }
 

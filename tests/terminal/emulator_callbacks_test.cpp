@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -99,13 +101,15 @@ TEST_F(Callbacks, TenBellsInOneChunkSetTheFlagOnceWithoutReplying) {
 }
 
 TEST_F(Callbacks, AReplyQueuesBehindInputThatIsStillPending) {
-	const uint8_t key[] = { 'k', 'e', 'y' };
+	const std::uint8_t key[] = { 'k', 'e', 'y' };
 	writer.pending->append(key);
 	feed("\x1b[c");
 	EXPECT_EQ(replies(), "");
-	const std::span<const uint8_t> front = writer.pending->front();
-	EXPECT_EQ(writer.pending->size(), front.size());
-	EXPECT_EQ(std::string(front.begin(), front.end()), "key\x1b[?62;1;6;22c");
+	// Nothing was consumed, so the pending bytes lie next to each other from the start.
+	const std::span<const std::uint8_t> front = writer.pending->front();
+	ASSERT_EQ(front.size(), writer.pending->size());
+	const std::string pending(front.begin(), front.end());
+	EXPECT_EQ(pending, "key\x1b[?62;1;6;22c");
 }
 
 TEST_F(Callbacks, HandlersOutliveTheStateSideReferences) {

@@ -34,66 +34,7 @@ bool matches_any(std::string_view p_name, const std::array<std::string_view, N> 
 	return false;
 }
 
-// Length of the UTF-8 sequence that starts with p_lead, or 0 when p_lead cannot start one.
-std::size_t sequence_length(std::uint8_t p_lead) {
-	if (p_lead < 0x80) {
-		return 1;
-	}
-	if (p_lead >= 0xC2 && p_lead <= 0xDF) {
-		return 2;
-	}
-	if (p_lead >= 0xE0 && p_lead <= 0xEF) {
-		return 3;
-	}
-	if (p_lead >= 0xF0 && p_lead <= 0xF4) {
-		return 4;
-	}
-	return 0;
-}
-
-bool is_continuation(std::uint8_t p_byte) {
-	return (p_byte & 0xC0) == 0x80;
-}
-
-// Rejects overlong forms, surrogates and code points above U+10FFFF, which the lead byte
-// alone does not rule out.
-bool second_byte_in_range(std::uint8_t p_lead, std::uint8_t p_second) {
-	switch (p_lead) {
-		case 0xE0:
-			return p_second >= 0xA0;
-		case 0xED:
-			return p_second <= 0x9F;
-		case 0xF0:
-			return p_second >= 0x90;
-		case 0xF4:
-			return p_second <= 0x8F;
-		default:
-			return true;
-	}
-}
-
 } // namespace
-
-bool is_valid_utf8(std::string_view p_text) {
-	std::size_t i = 0;
-	while (i < p_text.size()) {
-		const auto lead = static_cast<std::uint8_t>(p_text[i]);
-		const std::size_t length = sequence_length(lead);
-		if (length == 0 || i + length > p_text.size()) {
-			return false;
-		}
-		for (std::size_t k = 1; k < length; k++) {
-			if (!is_continuation(static_cast<std::uint8_t>(p_text[i + k]))) {
-				return false;
-			}
-		}
-		if (length > 1 && !second_byte_in_range(lead, static_cast<std::uint8_t>(p_text[i + 1]))) {
-			return false;
-		}
-		i += length;
-	}
-	return true;
-}
 
 bool is_scrubbed_name(std::string_view p_name) {
 	if (!is_valid_utf8(p_name)) {

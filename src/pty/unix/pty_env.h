@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.h"
+
 namespace corvane {
 
 inline constexpr std::string_view CHILD_TERM = "xterm-256color";
 inline constexpr std::string_view CHILD_COLORTERM = "truecolor";
-
-bool is_valid_utf8(std::string_view p_text);
 
 // True for a variable name on the scrub list (exact names, and prefixes ending in "_").
 // A name that is not valid UTF-8 is never scrubbed.

@@ -61,6 +61,14 @@ struct SignalEmission {
 	bool from_message_queue = false; // emitted by a deferred call or connection at the frame's end
 };
 
+// A call waiting in the message queue (a deferred call or a deferred signal connection):
+// the object and method it will reach, with its arguments (bound ones included).
+struct QueuedCall {
+	ObjectId object = 0; // 0 for a custom callable
+	std::string method;
+	std::vector<Value> args;
+};
+
 struct DrawCommand {
 	std::string kind; // "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font)
 	Rect2 rect;
@@ -190,6 +198,7 @@ public:
 	void step_frame(double p_delta);
 	uint64_t frame_count() const;
 	void flush_messages();
+	std::vector<QueuedCall> queued_calls() const;
 
 	// Signals.
 	int connect(ObjectId p_id, std::string_view p_signal, const Callable &p_c, uint32_t p_flags = 0);
@@ -214,6 +223,13 @@ public:
 	void set_theme_color(const std::string &p_theme_type, const std::string &p_name, Color p_c);
 	void erase_theme_color(const std::string &p_theme_type, const std::string &p_name);
 	void set_dark_mode(bool p_supported, bool p_dark);
+	// Gives the theme an icon (a new ImageTexture the theme keeps a reference to) and
+	// returns it; every control answers get_theme_icon from this table.
+	ObjectId set_theme_icon(const std::string &p_theme_type, const std::string &p_name);
+	void erase_theme_icon(const std::string &p_theme_type, const std::string &p_name);
+	// The user drags tab p_from of a TabBar to p_to (see gui_methods.h); false when the bar
+	// does not let the tab be dragged there.
+	bool drag_tab(ObjectId p_tab_bar, int64_t p_from, int64_t p_to);
 	// Pointer and keys as Input and every CanvasItem report them (no transforms: the pointer
 	// position is every canvas item's local position).
 	void set_mouse_position(Vector2 p_position);
