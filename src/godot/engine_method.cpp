@@ -53,17 +53,52 @@ bool engine_lists_method(const char *p_class_name, const char *p_method) {
 
 } // namespace
 
-EngineMethod::EngineMethod(
-		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Presence p_presence) :
+EngineMethod::EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level,
+		Lookup p_lookup, Presence p_presence) :
 	class_name(p_class_name),
-	method(p_method), hash(p_hash), level(p_level), presence(p_presence), next(g_methods) {
+	method(p_method), hash(p_hash), level(p_level), lookup(p_lookup), presence(p_presence), next(g_methods) {
 	g_methods = this;
+}
+
+void EngineMethod::look_up() const {
+	looked_up = true;
+	reported = false;
+	if (presence == Presence::OPTIONAL && !engine_lists_method(class_name, method)) {
+		// Said once; the callers ask available() and never call it without a bind.
+		bind = nullptr;
+		reported = true;
+		CORVANE_LOG_WARNING(
+				std::string("engine method ") + class_name + "::" + method + " is not available in this engine");
+		return;
+	}
+	const StringName class_sn(class_name);
+	const StringName method_sn(method);
+	bind = gdi().classdb_get_method_bind(class_sn.ptr(), method_sn.ptr(), hash);
+	if (!bind) {
+		CORVANE_LOG_ERROR(std::string("engine method ") + class_name + "::" + method + " with hash " +
+				std::to_string(hash) + " was not found");
+		reported = true;
+	}
+}
+
+bool EngineMethod::available() const {
+	if (!bind && level_came && !looked_up) {
+		check_main_thread(method);
+		look_up();
+	}
+	return bind != nullptr;
 }
 
 bool EngineMethod::usable() const {
 	check_main_thread(method);
 	if (bind) {
 		return true;
+	}
+	if (level_came && !looked_up) {
+		look_up();
+		if (bind) {
+			return true;
+		}
 	}
 	if (!reported) {
 		reported = true;
@@ -140,25 +175,9 @@ void resolve_engine_methods(Level p_level) {
 		if (m->level != p_level) {
 			continue;
 		}
-		m->bind = nullptr;
-		m->reported = false;
-		if (m->presence == Presence::OPTIONAL && !engine_lists_method(m->class_name, m->method)) {
-			// Never called without a bind: the callers ask available() first. Said once, and
-			// only where it matters: the editor's methods when the editor runs.
-			m->reported = true;
-			if (level_has_singletons) {
-				CORVANE_LOG_WARNING(std::string("engine method ") + m->class_name + "::" + m->method +
-						" is not available in this engine");
-			}
-			continue;
-		}
-		const StringName class_name(m->class_name);
-		const StringName method(m->method);
-		m->bind = gdi().classdb_get_method_bind(class_name.ptr(), method.ptr(), m->hash);
-		if (!m->bind) {
-			CORVANE_LOG_ERROR(std::string("engine method ") + m->class_name + "::" + m->method + " with hash " +
-					std::to_string(m->hash) + " was not found");
-			m->reported = true;
+		m->level_came = true;
+		if (m->lookup == Lookup::AT_LEVEL) {
+			m->look_up();
 		}
 	}
 }
@@ -167,6 +186,8 @@ void release_engine_methods() {
 	for (EngineMethod *m = g_methods; m; m = m->next) {
 		m->bind = nullptr;
 		m->reported = false;
+		m->level_came = false;
+		m->looked_up = false;
 	}
 	for (EngineSingleton *s = g_singletons; s; s = s->next) {
 		s->object = nullptr;

@@ -26,6 +26,14 @@ enum class Level : int {
 	EDITOR = 3,
 };
 
+// When a method's bind is looked up.
+enum class Lookup {
+	AT_LEVEL, // when the level of its class comes; a missing method is reported then
+	// On the first call after its level came: for methods a newer engine added, which an
+	// older one (the 4.6 test host) lacks and, asked for them, reports with an error line.
+	ON_FIRST_CALL,
+};
+
 // Whether the add-on can do without a method. An OPTIONAL method is one that older engines
 // lack (the 4.7 editor additions): its bind is asked for only when the engine's ClassDB lists
 // the method, so an older engine prints no error for it; its absence is one warning, and the
@@ -39,13 +47,14 @@ class EngineMethod {
 public:
 	// Every instance is a static object: it adds itself to the list of methods to look up.
 	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level,
-			Presence p_presence = Presence::REQUIRED);
+			Lookup p_lookup = Lookup::AT_LEVEL, Presence p_presence = Presence::REQUIRED);
 	EngineMethod(const EngineMethod &) = delete;
 	EngineMethod &operator=(const EngineMethod &) = delete;
 
 	GDExtensionMethodBindPtr get_bind() const { return bind; }
-	// The engine has the method (its level has come and its bind was found).
-	bool available() const { return bind != nullptr; }
+	// The engine has the method: its level has come and its bind was found (a method looked
+	// up on its first call is looked up now).
+	bool available() const;
 	const char *get_class_name() const { return class_name; }
 	const char *get_method() const { return method; }
 
@@ -59,14 +68,18 @@ private:
 	friend void resolve_engine_methods(Level p_level);
 	friend void release_engine_methods();
 	bool usable() const;
+	void look_up() const;
 
 	const char *class_name;
 	const char *method;
 	int64_t hash;
 	Level level;
+	Lookup lookup;
 	Presence presence;
-	GDExtensionMethodBindPtr bind = nullptr;
+	mutable GDExtensionMethodBindPtr bind = nullptr;
 	mutable bool reported = false;
+	bool level_came = false;
+	mutable bool looked_up = false;
 	EngineMethod *next = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "godot/log.h"
 #include "godot/object_calls.h"
 #include "godot/project_calls.h"
+#include "godot/scene_classes.h"
 #include "sync/editor_queries.h"
 #include "sync/external_sync.h"
 

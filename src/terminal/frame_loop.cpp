@@ -16,12 +16,6 @@ bool engine_alt_pressed() {
 	return godot::input_is_key_pressed(godot::KEY_ALT);
 }
 
-MouseGeometry geometry_of(const State &p_state) {
-	return MouseGeometry{ cell_px_u32(p_state.applied_size.x), cell_px_u32(p_state.applied_size.y),
-		cell_px_u32(p_state.metrics.cell_width), cell_px_u32(p_state.metrics.cell_height),
-		static_cast<uint32_t>(GRID_MARGIN) };
-}
-
 void autoscroll_selection(State &p_state, const FrameInput &p_input, const FrameHooks &p_hooks) {
 	if (!p_state.selecting) {
 		return;
@@ -30,7 +24,7 @@ void autoscroll_selection(State &p_state, const FrameInput &p_input, const Frame
 	const int steps = take_autoscroll_steps(p_state.autoscroll_timer, p_input.delta);
 	for (int i = 0; i < steps; ++i) {
 		if (p_hooks.selection_autoscroll(p_state, p_state.emulator.get(), p_input.pointer.x, p_input.pointer.y,
-					rectangle, geometry_of(p_state))) {
+					rectangle, mouse_geometry(p_state))) {
 			p_state.dirty = true;
 		}
 	}

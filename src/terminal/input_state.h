@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace corvane {
@@ -88,6 +89,30 @@ struct InputObjectFactory {
 // everything made so far is freed and that error is returned; an object the
 // emulator hands back as null counts as out of memory.
 VtResult<InputState> new_input_state(const InputObjectFactory &p_factory = InputObjectFactory::library());
+
+// Runs an encoder into the scratch buffer: its length is reset and the encoder writes into
+// the spare capacity; when it reports out of space, the buffer grows to the size it asked for
+// and the encoder runs once more. Returns the bytes produced, a view of the buffer valid until
+// the next encode; empty after any other error or a second failure. The buffer never shrinks.
+// p_encode(char *p_out, size_t p_capacity, size_t *r_written) returns the encoder's result.
+template <typename Encode>
+std::span<const uint8_t> encode_into_scratch(std::vector<uint8_t> &r_scratch, Encode p_encode) {
+	r_scratch.clear();
+	r_scratch.resize(r_scratch.capacity());
+	size_t written = 0;
+	GhosttyResult code = p_encode(reinterpret_cast<char *>(r_scratch.data()), r_scratch.size(), &written);
+	if (code == GHOSTTY_OUT_OF_SPACE && written > r_scratch.size()) {
+		r_scratch.resize(written);
+		written = 0;
+		code = p_encode(reinterpret_cast<char *>(r_scratch.data()), r_scratch.size(), &written);
+	}
+	if (code != GHOSTTY_SUCCESS || written > r_scratch.size()) {
+		r_scratch.clear();
+		return {};
+	}
+	r_scratch.resize(written);
+	return std::span<const uint8_t>(r_scratch.data(), r_scratch.size());
+}
 
 // Cancels a click sequence and lets go of what the gesture tracks in p_terminal.
 void reset_selection_gesture(InputState &p_input, GhosttyTerminal p_terminal);

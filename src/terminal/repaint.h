@@ -1,14 +1,13 @@
 // The repaint: turns the emulator's screen into drawing commands on the State's two canvas
-// items. The frame loop decides when it runs (at most 60 times a second, only when something
-// changed and the node is visible).
+// items. Cell backgrounds go to `bg_item`; text runs, single glyphs, procedural glyphs,
+// decorations, the cursor and the exit veil go to `text_item`, which lies above it. It always
+// redraws everything: both items are cleared first and every visible row is walked. The frame
+// loop decides when it runs (at most 60 times a second, only when something changed and the
+// node is visible).
 //
-// Main thread only; works on the State it is given and nothing else.
-//
-// What it does so far: it clears both canvas items, brings the emulator's render state up to
-// date and takes the default background from it. Drawing the rows (backgrounds, text runs,
-// procedural glyphs, decorations), the cursor and the exit overlay into the cleared items is
-// the text-drawing work that comes with its own change; until then the items stay empty and
-// only the control's own background (drawn by `_draw`) shows.
+// Main thread only (engine calls). Works on the State it is given and keeps nothing of its own
+// between calls: only `background_color` and the run caches (swept once per repaint) carry
+// over, in the State.
 #pragma once
 
 #include "godot/builtins.h"
@@ -18,8 +17,13 @@ namespace corvane {
 
 struct State;
 
-// Repaints; on success tells whether `background_color` changed (the control's own
-// background then needs a redraw). An emulator error ends the repaint where it happened.
+// Text drawn over the veil once the shell has exited.
+inline constexpr const char *EXIT_TEXT = "[process exited]";
+
+// Repaints for a control of p_size; on success tells whether `background_color` changed (the
+// control's own background then needs a redraw). An emulator error ends the repaint where it
+// happened; the canvas items keep what was drawn so far and `background_color` keeps its
+// previous value, so that the next successful repaint still reports a change.
 VtResult<bool> repaint(State &p_state, godot::Vector2 p_size);
 
 } // namespace corvane

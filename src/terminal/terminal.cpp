@@ -1,6 +1,7 @@
 #include "terminal/terminal.h"
 
 #include "godot/engine_classes.h"
+#include "godot/input_events.h"
 #include "godot/log.h"
 #include "godot/object_calls.h"
 #include "godot/scene_classes.h"
@@ -10,6 +11,7 @@
 #include "terminal/notifications.h"
 #include "terminal/startup.h"
 #include "terminal/state.h"
+#include "terminal/terminal_input.h"
 #include "terminal/theme_refresh.h"
 #include "terminal/working_directory.h"
 
@@ -131,7 +133,15 @@ void Terminal::draw() {
 	godot::canvas_item_draw_rect(self, godot::Rect2{ { 0, 0 }, size }, state->background_color, true, -1.0, false);
 }
 
-void Terminal::gui_input(GDExtensionConstTypePtr /*event*/) {}
+void Terminal::gui_input(GDExtensionConstTypePtr p_event) {
+	if (!state) {
+		return;
+	}
+	GDExtensionObjectPtr event = godot::ref_argument_object(p_event);
+	if (event && dispatch_input_event(*this, event)) {
+		godot::control_accept_event(get_owner());
+	}
+}
 
 void Terminal::notification(int32_t p_what) {
 	switch (apply_notification(state.get(), p_what)) {

@@ -222,6 +222,7 @@ GDExtensionInterfaceFunctionPtr get_proc_address(const char *p_name);
 // Engine classes kept in files of their own, registered by register_engine_methods.
 void register_font_methods(EngineImpl &p_engine); // font_methods.cpp
 void register_canvas_methods(EngineImpl &p_engine); // canvas_methods.cpp
+void register_input_event_methods(EngineImpl &p_engine); // input_event_methods.cpp
 const FontRecord &font_record_of(const EngineImpl &p_engine);
 void clear_font_record(EngineImpl &p_engine);
 void set_system_font_lookup(EngineImpl &p_engine, SystemFontLookup p_lookup);

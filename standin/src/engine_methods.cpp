@@ -307,6 +307,7 @@ void EngineImpl::register_engine_methods() {
 	register_gui_methods(*this);
 	register_sync_engine_methods(*this);
 	register_classdb_methods(*this);
+	register_input_event_methods(*this);
 }
 
 } // namespace standin

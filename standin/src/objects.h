@@ -62,6 +62,9 @@ struct Object {
 	std::shared_ptr<FontObject> font;
 	// Controls: their settings and a TabBar's tabs (gui_methods.cpp)
 	std::shared_ptr<GuiState> gui;
+	// Plain fields of the engine classes modelled by value (input events, shortcuts, the
+	// clipboard, the viewport's handled flag: input_event_methods.cpp), by name.
+	std::map<std::string, Value> data;
 
 	std::string class_name() const { return ext ? ext->name : engine_class; }
 };

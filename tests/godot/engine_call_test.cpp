@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "godot/builtins.h"
 #include "godot/engine_classes.h"
@@ -21,6 +23,39 @@ const godot::InternedName SIGNAL_NAME("some_signal");
 godot::EngineMethod object_emit_signal("Object", "emit_signal", 4047867050, godot::Level::CORE);
 godot::EngineMethod rendering_server_is_render_loop_enabled(
 		"RenderingServer", "is_render_loop_enabled", 36873697, godot::Level::SERVERS);
+// Looked up on first use: one the engine has, one it lacks (as a 4.6 engine lacks 4.7's).
+godot::EngineMethod engine_is_editor_hint_late(
+		"Engine", "is_editor_hint", 36873697, godot::Level::CORE, godot::Lookup::ON_FIRST_CALL);
+godot::EngineMethod node_method_of_a_newer_engine(
+		"Node", "method_of_a_newer_engine", 3218959716, godot::Level::SCENE, godot::Lookup::ON_FIRST_CALL);
+
+std::vector<std::string> error_texts(standin::Engine &p_engine) {
+	std::vector<std::string> out;
+	for (const standin::LogLine &line : p_engine.errors()) {
+		out.push_back(line.description);
+	}
+	return out;
+}
+
+TEST(EngineCalls, AMethodLookedUpOnFirstCallIsAskedForThenAndAMissingOneIsReportedOnce) {
+	InProcessBinding binding(false);
+	// Nothing is asked of the engine, or reported, while the levels come.
+	EXPECT_EQ(engine_is_editor_hint_late.get_bind(), nullptr);
+	EXPECT_TRUE(error_texts(binding.engine()).empty());
+
+	GDExtensionBool editor = 1;
+	EXPECT_TRUE(engine_is_editor_hint_late.ptrcall(godot::singleton("Engine"), {}, &editor));
+	EXPECT_EQ(editor, 0);
+	EXPECT_NE(engine_is_editor_hint_late.get_bind(), nullptr);
+
+	GDExtensionObjectPtr root = godot::gdi().object_get_instance_from_id(binding.engine().root());
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_FALSE(node_method_of_a_newer_engine.ptrcall(root, {}, nullptr));
+	}
+	const std::vector<std::string> errors = error_texts(binding.engine());
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_EQ(errors[0], "[corvane] engine method Node::method_of_a_newer_engine with hash 3218959716 was not found");
+}
 
 TEST(EngineCalls, RepeatedCallsAskTheEngineForNothingButTheCall) {
 	InProcessBinding binding(true);

@@ -105,6 +105,33 @@ struct StringNameCounts {
 	uint64_t faults = 0;
 };
 
+// Modifier keys held with an input event.
+struct Modifiers {
+	bool shift = false;
+	bool ctrl = false;
+	bool alt = false;
+	bool meta = false;
+};
+
+struct KeyEventSpec {
+	int64_t keycode = 0; // Key enum, without modifier masks
+	int64_t unicode = 0;
+	bool pressed = true;
+	bool echo = false;
+	Modifiers mods;
+	int64_t physical_keycode = 0;
+};
+
+struct MouseButtonSpec {
+	int64_t button_index = 1; // MouseButton: 1 left, 2 right, 3 middle, 4/5 wheel up/down
+	bool pressed = true;
+	Vector2 position; // local to the control (the stand-in has no transforms)
+	double factor = 1.0;
+	int64_t button_mask = 0;
+	bool double_click = false;
+	Modifiers mods;
+};
+
 class EngineImpl;
 
 class Engine {
@@ -236,6 +263,30 @@ public:
 	void set_key_pressed(int64_t p_keycode, bool p_pressed);
 	ObjectId editor_settings() const; // 0 outside the editor
 	ObjectId base_control() const; // 0 outside the editor
+
+	// Input (input_event_methods.cpp). Events are engine objects made here; the test holds a
+	// reference to each. push_input delivers one as the engine's GUI does: a key event to
+	// the focused control's _gui_input, a mouse or gesture event to p_target (the control
+	// under the pointer; the stand-in does no hit testing) or else the focused control. True
+	// when a _gui_input accepted it (Control.accept_event).
+	ObjectId make_key_event(const KeyEventSpec &p_key);
+	ObjectId make_mouse_button_event(const MouseButtonSpec &p_button);
+	ObjectId make_mouse_motion_event(Vector2 p_position, int64_t p_button_mask = 0, const Modifiers &p_mods = {});
+	ObjectId make_pan_gesture_event(Vector2 p_position, Vector2 p_delta, const Modifiers &p_mods = {});
+	bool push_input(ObjectId p_event, ObjectId p_target = 0);
+	// DisplayServer's clipboard and primary selection; has_feature answers true for the
+	// clipboard and false for everything else unless set here.
+	void set_clipboard(const std::string &p_text);
+	std::string clipboard() const;
+	std::string primary_clipboard() const;
+	void set_display_feature(int64_t p_feature, bool p_supported);
+	void set_primary_clipboard_supported(bool p_supported);
+	// An editor shortcut (EditorSettings.get_shortcut) holding these input events.
+	void set_editor_shortcut(const std::string &p_name, const std::vector<ObjectId> &p_events);
+	// NOTIFICATION_THEME_CHANGED to every Control in the tree, as when the editor theme changes.
+	void notify_theme_changed();
+	// NOTIFICATION_WM_WINDOW_FOCUS_IN or _OUT to every node in the tree.
+	void set_window_focused(bool p_focused);
 
 	// RenderingServer record.
 	const std::map<uint64_t, CanvasItemRecord> &canvas_items() const;

@@ -1,0 +1,90 @@
+#include "terminal/clipboard.h"
+
+#include <string_view>
+
+#include "pty/unix/pty_env.h"
+#include "terminal/emulator_ops.h"
+#include "terminal/state.h"
+#include "vt/vt_handle.h"
+#include "vt/vt_modes.h"
+
+namespace corvane {
+
+namespace {
+
+// Room for the bracket markers around the text.
+constexpr size_t PASTE_MARGIN = 16;
+constexpr GhosttyMode MODE_BRACKETED_PASTE = dec_private_mode(2004);
+
+} // namespace
+
+std::optional<std::string> selection_text(GhosttyTerminal p_terminal) {
+	GhosttyTerminalSelectionFormatOptions options{};
+	options.size = sizeof(options);
+	options.emit = GHOSTTY_FORMATTER_FORMAT_PLAIN;
+	options.unwrap = false;
+	options.trim = true;
+	options.selection = nullptr; // the terminal's current selection
+	uint8_t *bytes = nullptr;
+	size_t length = 0;
+	const GhosttyResult code = ghostty_terminal_selection_format_alloc(p_terminal, nullptr, options, &bytes, &length);
+	// Owned from here on, whatever the result, so it is always given back to the library.
+	const VtBytes owned(bytes, length);
+	if (code != GHOSTTY_SUCCESS || owned.data() == nullptr) {
+		return std::nullopt;
+	}
+	std::string text(reinterpret_cast<const char *>(owned.data()), owned.size());
+	if (!is_valid_utf8(text)) {
+		return std::nullopt;
+	}
+	return text;
+}
+
+void copy_selection(GhosttyTerminal p_terminal, bool p_primary, InputHost &p_host) {
+	const std::optional<std::string> text = selection_text(p_terminal);
+	if (!text) {
+		return;
+	}
+	if (!p_primary) {
+		p_host.set_clipboard_text(*text);
+	} else if (p_host.has_primary_selection()) {
+		p_host.set_primary_selection(*text);
+	}
+}
+
+std::optional<std::vector<uint8_t>> encode_paste(std::string p_text, bool p_bracketed) {
+	std::vector<uint8_t> out(p_text.size() + PASTE_MARGIN, 0);
+	size_t written = 0;
+	// The encoder rewrites the text in place (unsafe bytes become spaces); it is our copy.
+	GhosttyResult code = ghostty_paste_encode(
+			p_text.data(), p_text.size(), p_bracketed, reinterpret_cast<char *>(out.data()), out.size(), &written);
+	if (code == GHOSTTY_OUT_OF_SPACE) {
+		out.resize(written);
+		written = 0;
+		code = ghostty_paste_encode(
+				p_text.data(), p_text.size(), p_bracketed, reinterpret_cast<char *>(out.data()), out.size(), &written);
+	}
+	if (code != GHOSTTY_SUCCESS || written > out.size()) {
+		return std::nullopt;
+	}
+	out.resize(written);
+	return out;
+}
+
+void paste_clipboard(State &p_state, InputHost &p_host) {
+	std::string text = p_host.clipboard_text();
+	if (text.empty()) {
+		return;
+	}
+	const GhosttyTerminal terminal = p_state.emulator.get();
+	const VtResult<bool> bracketed = query_mode(terminal, MODE_BRACKETED_PASTE);
+	const std::optional<std::vector<uint8_t>> bytes = encode_paste(std::move(text), bracketed && *bracketed);
+	if (!bytes) {
+		return;
+	}
+	write_pty(p_state.writer, *bytes);
+	clear_selection(terminal);
+	scroll_to_bottom(terminal);
+}
+
+} // namespace corvane

@@ -1,0 +1,95 @@
+#include "terminal/key_input.h"
+
+#include <vector>
+
+#include "terminal/key_table.h"
+
+namespace corvane {
+
+namespace {
+
+// Modifiers that do not turn a key into a command: Shift and Alt.
+constexpr GhosttyMods TEXT_MODS = GHOSTTY_MODS_SHIFT | GHOSTTY_MODS_ALT;
+
+// The UTF-8 form of a Unicode scalar value (1 to 4 bytes).
+std::vector<uint8_t> utf8_of(uint32_t p_code_point) {
+	if (p_code_point < 0x80) {
+		return { static_cast<uint8_t>(p_code_point) };
+	}
+	if (p_code_point < 0x800) {
+		return { static_cast<uint8_t>(0xC0 | (p_code_point >> 6)), static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)) };
+	}
+	if (p_code_point < 0x10000) {
+		return { static_cast<uint8_t>(0xE0 | (p_code_point >> 12)),
+			static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)),
+			static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)) };
+	}
+	return { static_cast<uint8_t>(0xF0 | (p_code_point >> 18)),
+		static_cast<uint8_t>(0x80 | ((p_code_point >> 12) & 0x3F)),
+		static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)), static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)) };
+}
+
+bool is_scalar_value(int64_t p_code_point) {
+	return p_code_point >= 0 && p_code_point < 0x110000 && !(p_code_point >= 0xD800 && p_code_point <= 0xDFFF);
+}
+
+} // namespace
+
+GhosttyMods modifier_bits(const godot::ModifierKeys &p_keys) {
+	GhosttyMods mods = 0;
+	if (p_keys.shift) {
+		mods |= GHOSTTY_MODS_SHIFT;
+	}
+	if (p_keys.ctrl) {
+		mods |= GHOSTTY_MODS_CTRL;
+	}
+	if (p_keys.alt) {
+		mods |= GHOSTTY_MODS_ALT;
+	}
+	if (p_keys.meta) {
+		mods |= GHOSTTY_MODS_SUPER;
+	}
+	return mods;
+}
+
+GhosttyKeyAction key_action(const KeyInput &p_key) {
+	if (p_key.echo) {
+		return GHOSTTY_KEY_ACTION_REPEAT;
+	}
+	return p_key.pressed ? GHOSTTY_KEY_ACTION_PRESS : GHOSTTY_KEY_ACTION_RELEASE;
+}
+
+bool key_carries_text(const KeyInput &p_key) {
+	return is_scalar_value(p_key.unicode) && p_key.unicode >= 32 && p_key.unicode != 127 &&
+			key_action(p_key) != GHOSTTY_KEY_ACTION_RELEASE && (p_key.mods & ~TEXT_MODS) == 0;
+}
+
+std::span<const uint8_t> encode_key(InputState &p_input, GhosttyTerminal p_terminal, const KeyInput &p_key) {
+	const GhosttyKeyEvent event = p_input.key.event.get();
+	const KeyMapping mapping = key_mapping(p_key.keycode);
+	const bool text = key_carries_text(p_key);
+	// Shift is used up in producing the (shifted) text; without text the encoder still sees it.
+	const GhosttyMods consumed = text ? (p_key.mods & GHOSTTY_MODS_SHIFT) : 0;
+
+	ghostty_key_event_set_action(event, key_action(p_key));
+	ghostty_key_event_set_key(event, mapping.key);
+	ghostty_key_event_set_mods(event, p_key.mods);
+	ghostty_key_event_set_consumed_mods(event, consumed);
+	ghostty_key_event_set_unshifted_codepoint(event, mapping.unshifted);
+	if (text) {
+		// The event borrows the bytes; the InputState keeps them until the next key.
+		p_input.key.text = utf8_of(static_cast<uint32_t>(p_key.unicode));
+		ghostty_key_event_set_utf8(
+				event, reinterpret_cast<const char *>(p_input.key.text->data()), p_input.key.text->size());
+	} else {
+		p_input.key.text.reset();
+		ghostty_key_event_set_utf8(event, nullptr, 0);
+	}
+
+	ghostty_key_encoder_setopt_from_terminal(p_input.key_encoder.get(), p_terminal);
+	return encode_into_scratch(p_input.scratch, [&](char *p_out, size_t p_capacity, size_t *r_written) {
+		return ghostty_key_encoder_encode(p_input.key_encoder.get(), event, p_out, p_capacity, r_written);
+	});
+}
+
+} // namespace corvane

@@ -1,0 +1,101 @@
+// Run as a program in a terminal under test: it logs every byte the terminal sends it. Its
+// arguments are the log file and then options, in order:
+//
+//   raw            put the terminal into raw mode (no echo, no line editing, no signals)
+//   isig           keep the interrupt keys' signals in raw mode
+//   out:TEXT       write TEXT to the terminal (\e, \r, \n and \\ are unescaped), for example to
+//                  switch a mode on
+//
+// Once the options are done it creates "<log>.ready". Each byte read is appended to the log
+// as it arrives; a SIGINT appends "<SIGINT>". It ends at the end of its input or on a hang-up.
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int) {
+	g_interrupted = 1;
+}
+
+void write_all(int p_fd, const std::string &p_bytes) {
+	size_t done = 0;
+	while (done < p_bytes.size()) {
+		const ssize_t n = write(p_fd, p_bytes.data() + done, p_bytes.size() - done);
+		if (n > 0) {
+			done += static_cast<size_t>(n);
+		} else if (n < 0 && errno != EINTR) {
+			return;
+		}
+	}
+}
+
+std::string unescape(const std::string &p_text) {
+	std::string out;
+	for (size_t i = 0; i < p_text.size(); ++i) {
+		if (p_text[i] != '\\' || i + 1 == p_text.size()) {
+			out += p_text[i];
+			continue;
+		}
+		const char next = p_text[++i];
+		out += next == 'e' ? '\x1b' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+	}
+	return out;
+}
+
+} // namespace
+
+int main(int p_argc, char **p_argv) {
+	if (p_argc < 2) {
+		return 2;
+	}
+	const std::string log_path = p_argv[1];
+	const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+	if (log < 0) {
+		return 2;
+	}
+	struct sigaction action {};
+	action.sa_handler = on_interrupt;
+	sigaction(SIGINT, &action, nullptr);
+
+	termios mode{};
+	const bool have_mode = tcgetattr(STDIN_FILENO, &mode) == 0;
+	for (int i = 2; i < p_argc; ++i) {
+		const std::string option = p_argv[i];
+		if (option == "raw" && have_mode) {
+			cfmakeraw(&mode);
+			tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+		} else if (option == "isig" && have_mode) {
+			mode.c_lflag |= ISIG;
+			tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+		} else if (option.rfind("out:", 0) == 0) {
+			write_all(STDOUT_FILENO, unescape(option.substr(4)));
+		}
+	}
+	const int ready = open((log_path + ".ready").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if (ready >= 0) {
+		close(ready);
+	}
+
+	char buffer[4096];
+	while (true) {
+		const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+		if (g_interrupted) {
+			g_interrupted = 0;
+			write_all(log, "<SIGINT>");
+		}
+		if (n > 0) {
+			write_all(log, std::string(buffer, static_cast<size_t>(n)));
+		} else if (n == 0 || errno != EINTR) {
+			break;
+		}
+	}
+	close(log);
+	return 0;
+}
