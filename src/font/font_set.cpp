@@ -13,7 +13,9 @@ namespace corvane {
 namespace {
 
 // The thread's last set; it owns nothing, so the set goes with the last terminal holding it.
-thread_local std::weak_ptr<FontSet> t_font_set_slot;
+// Initial-exec: the slot lives in the static TLS block, so no dynamic TLS entry outlives an
+// unload of the library (LeakSanitizer reads stale ones as garbage ranges).
+thread_local std::weak_ptr<FontSet> t_font_set_slot __attribute__((tls_model("initial-exec")));
 
 constexpr size_t STYLE_FONT_COUNT = 4;
 constexpr size_t MEMORY_FONT_COUNT = 7;

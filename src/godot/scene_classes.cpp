@@ -9,6 +9,7 @@ namespace {
 EngineMethod control_set_focus_mode_method("Control", "set_focus_mode", 3232914922, Level::SCENE);
 EngineMethod control_set_clip_contents_method("Control", "set_clip_contents", 2586408642, Level::SCENE);
 EngineMethod control_get_size_method("Control", "get_size", 3341600327, Level::SCENE);
+EngineMethod control_grab_focus_method("Control", "grab_focus", 107499316, Level::SCENE);
 EngineMethod canvas_item_get_canvas_item_method("CanvasItem", "get_canvas_item", 2944877500, Level::SCENE);
 EngineMethod canvas_item_queue_redraw_method("CanvasItem", "queue_redraw", 3218959716, Level::SCENE);
 EngineMethod canvas_item_draw_rect_method("CanvasItem", "draw_rect", 2773573813, Level::SCENE);
@@ -34,6 +35,11 @@ void control_set_clip_contents(GDExtensionObjectPtr p_control, bool p_enable) {
 
 Vector2 control_get_size(GDExtensionObjectPtr p_control) {
 	return call_engine<Vector2>(control_get_size_method, p_control);
+}
+
+void control_grab_focus(GDExtensionObjectPtr p_control, bool p_hide_focus) {
+	const GDExtensionBool hide = p_hide_focus ? 1 : 0;
+	call_engine_void(control_grab_focus_method, p_control, { &hide });
 }
 
 RID canvas_item_get_canvas_item(GDExtensionObjectPtr p_item) {

@@ -25,6 +25,7 @@ inline constexpr int64_t KEY_ALT = 4194328;
 void control_set_focus_mode(GDExtensionObjectPtr p_control, int64_t p_mode);
 void control_set_clip_contents(GDExtensionObjectPtr p_control, bool p_enable);
 Vector2 control_get_size(GDExtensionObjectPtr p_control);
+void control_grab_focus(GDExtensionObjectPtr p_control, bool p_hide_focus = false);
 
 // CanvasItem
 RID canvas_item_get_canvas_item(GDExtensionObjectPtr p_item);

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "pty/unix/pty_env.h"
 #include "terminal/emulator_ops.h"
 #include "terminal/state.h"
+#include "utf8.h"
 #include "vt/vt_handle.h"
 #include "vt/vt_modes.h"
 

@@ -56,6 +56,8 @@ void adjust_font_pt(State &p_state, int32_t p_delta, CellMetricsFn p_metrics) {
 	if (p_state.shared_size) {
 		*p_state.shared_size = SharedSize{ cell_width, cell_height, grid.cols, grid.rows };
 	}
+	// Every run is shaped anew at the new size.
+	p_state.run_caches = new_run_caches();
 	p_state.dirty = true;
 	p_state.font_pt = target;
 }

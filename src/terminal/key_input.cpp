@@ -11,22 +11,24 @@ namespace {
 // Modifiers that do not turn a key into a command: Shift and Alt.
 constexpr GhosttyMods TEXT_MODS = GHOSTTY_MODS_SHIFT | GHOSTTY_MODS_ALT;
 
-// The UTF-8 form of a Unicode scalar value (1 to 4 bytes).
-std::vector<uint8_t> utf8_of(uint32_t p_code_point) {
+// Writes the UTF-8 form of a Unicode scalar value (1 to 4 bytes) into r_out, reusing its storage.
+void assign_utf8(uint32_t p_code_point, std::vector<uint8_t> &r_out) {
+	r_out.clear();
 	if (p_code_point < 0x80) {
-		return { static_cast<uint8_t>(p_code_point) };
+		r_out.push_back(static_cast<uint8_t>(p_code_point));
+	} else if (p_code_point < 0x800) {
+		r_out.push_back(static_cast<uint8_t>(0xC0 | (p_code_point >> 6)));
+		r_out.push_back(static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)));
+	} else if (p_code_point < 0x10000) {
+		r_out.push_back(static_cast<uint8_t>(0xE0 | (p_code_point >> 12)));
+		r_out.push_back(static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)));
+		r_out.push_back(static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)));
+	} else {
+		r_out.push_back(static_cast<uint8_t>(0xF0 | (p_code_point >> 18)));
+		r_out.push_back(static_cast<uint8_t>(0x80 | ((p_code_point >> 12) & 0x3F)));
+		r_out.push_back(static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)));
+		r_out.push_back(static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)));
 	}
-	if (p_code_point < 0x800) {
-		return { static_cast<uint8_t>(0xC0 | (p_code_point >> 6)), static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)) };
-	}
-	if (p_code_point < 0x10000) {
-		return { static_cast<uint8_t>(0xE0 | (p_code_point >> 12)),
-			static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)),
-			static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)) };
-	}
-	return { static_cast<uint8_t>(0xF0 | (p_code_point >> 18)),
-		static_cast<uint8_t>(0x80 | ((p_code_point >> 12) & 0x3F)),
-		static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)), static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)) };
 }
 
 bool is_scalar_value(int64_t p_code_point) {
@@ -78,7 +80,11 @@ std::span<const uint8_t> encode_key(InputState &p_input, GhosttyTerminal p_termi
 	ghostty_key_event_set_unshifted_codepoint(event, mapping.unshifted);
 	if (text) {
 		// The event borrows the bytes; the InputState keeps them until the next key.
-		p_input.key.text = utf8_of(static_cast<uint32_t>(p_key.unicode));
+		if (!p_input.key.text) {
+			p_input.key.text.emplace();
+			p_input.key.text->reserve(4);
+		}
+		assign_utf8(static_cast<uint32_t>(p_key.unicode), *p_input.key.text);
 		ghostty_key_event_set_utf8(
 				event, reinterpret_cast<const char *>(p_input.key.text->data()), p_input.key.text->size());
 	} else {

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -546,6 +548,77 @@ TEST(TerminalTheme, OutsideTheEditorTheColoursNeverFollowTheTheme) {
 	engine.notify_theme_changed();
 	reader.type("z");
 	EXPECT_TRUE(reader.receives("z")) << visible(reader.received());
+}
+
+// Cell rectangles of the background layer filled with this colour.
+std::vector<standin::Rect2> rects_of_color(const standin::CanvasItemRecord &p_item, const standin::Color &p_color) {
+	std::vector<standin::Rect2> rects;
+	for (const standin::DrawCommand &command : p_item.commands) {
+		if (command.kind == "rect" && std::abs(command.color.r - p_color.r) < 1e-3f &&
+				std::abs(command.color.g - p_color.g) < 1e-3f && std::abs(command.color.b - p_color.b) < 1e-3f) {
+			rects.push_back(command.rect);
+		}
+	}
+	return rects;
+}
+
+TEST(TerminalSelection, TheSelectionIsDrawnInvertedUntilAKeyEndsIt) {
+	default_cell_size();
+	TerminalWorld world;
+	Engine &engine = world.engine();
+	ReaderTerminal reader(world, "reader", { "raw", "out:hello world" });
+	ASSERT_TRUE(reader.ready);
+	// The built-in dark scheme's foreground (216, 218, 222) fills the selected cells.
+	const standin::Color foreground{ 216 / 255.0f, 218 / 255.0f, 222 / 255.0f, 1 };
+	const auto [width, height] = default_cell_size();
+	EXPECT_TRUE(reader.mouse(mouse_button(1, true, cell_at(0, 0, 0.1f))));
+	reader.motion(cell_at(4, 0, 0.9f), 1);
+	EXPECT_TRUE(reader.mouse(mouse_button(1, false, cell_at(4, 0, 0.9f))));
+	for (int i = 0; i < 3; ++i) {
+		engine.step_frame(0.02);
+	}
+	const std::vector<standin::Rect2> selected = rects_of_color(*world.background_item(reader.terminal), foreground);
+	ASSERT_EQ(selected.size(), 5u);
+	for (size_t col = 0; col < selected.size(); ++col) {
+		EXPECT_FLOAT_EQ(selected[col].position.x, 4 + col * width) << col;
+		EXPECT_FLOAT_EQ(selected[col].position.y, 4) << col;
+		EXPECT_FLOAT_EQ(selected[col].size.y, height) << col;
+	}
+	reader.type("x");
+	for (int i = 0; i < 3; ++i) {
+		engine.step_frame(0.02);
+	}
+	// The block cursor may take the foreground too; the five selected cells are gone.
+	EXPECT_LE(rects_of_color(*world.background_item(reader.terminal), foreground).size(), 1u);
+}
+
+// How the text layer draws: shaped runs ("glyph") or characters one by one ("char").
+size_t commands_of_kind(const standin::CanvasItemRecord &p_item, const std::string &p_kind) {
+	return static_cast<size_t>(std::count_if(p_item.commands.begin(), p_item.commands.end(),
+			[&](const standin::DrawCommand &p_command) { return p_command.kind == p_kind; }));
+}
+
+TEST(TerminalTheme, TurningLigaturesOffDrawsPlainCharactersFromTheNextRepaint) {
+	TerminalWorld world(config(true));
+	Engine &engine = world.engine();
+	set_editor_theme(engine, true);
+	ReaderTerminal reader(world, "reader", { "raw", "out:a->b != c" }, true);
+	ASSERT_TRUE(reader.ready);
+	for (int i = 0; i < 3; ++i) {
+		engine.step_frame(0.02);
+	}
+	const size_t chars_with_ligatures = commands_of_kind(*world.text_item(reader.terminal), "char");
+	EXPECT_GT(commands_of_kind(*world.text_item(reader.terminal), "glyph"), 0u);
+
+	engine.set_editor_setting("corvane/terminal/ligatures", Value(false));
+	for (int i = 0; i < 3; ++i) {
+		engine.step_frame(0.02);
+	}
+	const standin::CanvasItemRecord text = *world.text_item(reader.terminal);
+	EXPECT_EQ(commands_of_kind(text, "glyph"), 0u);
+	// At least the seven characters that are not blanks, each on its own.
+	EXPECT_GT(commands_of_kind(text, "char"), chars_with_ligatures);
+	EXPECT_GE(commands_of_kind(text, "char"), 7u);
 }
 
 } // namespace

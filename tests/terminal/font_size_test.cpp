@@ -92,6 +92,7 @@ TEST_F(FontSize, AtTheLimitsAndResettingAtTheStartSizeNothingChanges) {
 
 TEST_F(FontSize, AStepThatRoundsToTheSamePixelSizeChangesOnlyThePointSize) {
 	start_at(7, 0.5f);
+	terminal.state().run_caches.maps[0]["kept"] = RunCacheEntry{};
 	ASSERT_EQ(terminal.state().pixel_size, 4); // 3.5 rounds away from zero
 	const uint16_t cols = terminal.state().cols;
 	adjust_font_pt(terminal.state(), 1, &proportional_metrics);
@@ -100,13 +101,21 @@ TEST_F(FontSize, AStepThatRoundsToTheSamePixelSizeChangesOnlyThePointSize) {
 	EXPECT_EQ(g_metric_calls, 0);
 	EXPECT_EQ(terminal.state().cols, cols);
 	EXPECT_FALSE(terminal.state().dirty);
+	EXPECT_EQ(terminal.state().run_caches.maps[0].count("kept"), 1u);
 	EXPECT_EQ(terminal.written(), "");
 }
 
 TEST_F(FontSize, AfterAStepTheProgramsSizeQueriesAnswerTheNewCellsAndGrid) {
 	start_at(14);
+	terminal.state().run_caches.maps[2]["shaped at 14"] = RunCacheEntry{};
+	terminal.state().run_caches.generation = 9;
 	adjust_font_pt(terminal.state(), 1, &proportional_metrics);
 	State &s = terminal.state();
+	// The runs shaped at the old size are gone.
+	for (const RunCache &map : s.run_caches.maps) {
+		EXPECT_TRUE(map.empty());
+	}
+	EXPECT_EQ(s.run_caches.generation, 0u);
 	EXPECT_EQ(s.font_pt, 15);
 	EXPECT_EQ(s.pixel_size, 15);
 	EXPECT_EQ(g_metric_calls, 1);
