@@ -16,7 +16,6 @@ EngineMethod node_get_viewport_method("Node", "get_viewport", 3596683776, Level:
 EngineMethod node_set_process_method("Node", "set_process", 2586408642, Level::SCENE);
 EngineMethod node_find_children_method("Node", "find_children", 2560337219, Level::SCENE);
 EngineMethod viewport_gui_get_focus_owner_method("Viewport", "gui_get_focus_owner", 2783021301, Level::SCENE);
-EngineMethod control_grab_focus_method("Control", "grab_focus", 107499316, Level::SCENE);
 EngineMethod window_is_visible_method("Window", "is_visible", 36873697, Level::SCENE);
 EngineMethod window_is_exclusive_method("Window", "is_exclusive", 36873697, Level::SCENE);
 EngineMethod text_edit_get_version_method("TextEdit", "get_version", 3905245786, Level::SCENE);
@@ -80,11 +79,6 @@ Array node_find_children(GDExtensionObjectPtr p_node, std::string_view p_pattern
 
 GDExtensionObjectPtr viewport_gui_get_focus_owner(GDExtensionObjectPtr p_viewport) {
 	return call_engine<GDExtensionObjectPtr>(viewport_gui_get_focus_owner_method, p_viewport);
-}
-
-void control_grab_focus(GDExtensionObjectPtr p_control, bool p_hide_focus) {
-	const GDExtensionBool hide = p_hide_focus ? 1 : 0;
-	call_engine_void(control_grab_focus_method, p_control, { &hide });
 }
 
 bool window_is_visible(GDExtensionObjectPtr p_window) {

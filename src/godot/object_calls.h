@@ -32,9 +32,8 @@ void node_set_process(GDExtensionObjectPtr p_node, bool p_enable);
 Array node_find_children(GDExtensionObjectPtr p_node, std::string_view p_pattern, std::string_view p_type,
 		bool p_recursive, bool p_owned);
 
-// Viewport, Control, Window
+// Viewport, Window (Control.grab_focus is in scene_classes.h)
 GDExtensionObjectPtr viewport_gui_get_focus_owner(GDExtensionObjectPtr p_viewport);
-void control_grab_focus(GDExtensionObjectPtr p_control, bool p_hide_focus);
 bool window_is_visible(GDExtensionObjectPtr p_window);
 bool window_is_exclusive(GDExtensionObjectPtr p_window);
 
