@@ -31,26 +31,62 @@ bool editor_singletons_exist() {
 	return call_engine_bool(engine_is_editor_hint_method, singleton("Engine"));
 }
 
+// Asking the engine for the bind of a method it does not have makes it print an error line;
+// its ClassDB answers the question quietly.
+EngineSingleton classdb_singleton("ClassDB", Level::CORE);
+EngineMethod classdb_class_has_method("ClassDB", "class_has_method", 3860701026, Level::CORE);
+
+// Whether the engine lists the method; true when it cannot be asked, so that the bind
+// lookup itself decides.
+bool engine_lists_method(const char *p_class_name, const char *p_method) {
+	GDExtensionObjectPtr classdb = classdb_singleton.get();
+	if (!classdb || !classdb_class_has_method.available()) {
+		return true;
+	}
+	const StringName class_name(p_class_name);
+	const StringName method(p_method);
+	const GDExtensionBool no_inheritance = 0;
+	GDExtensionBool listed = 0;
+	classdb_class_has_method.ptrcall(classdb, { class_name.ptr(), method.ptr(), &no_inheritance }, &listed);
+	return listed != 0;
+}
+
 } // namespace
 
-EngineMethod::EngineMethod(
-		const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level, Lookup p_lookup) :
+EngineMethod::EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level,
+		Lookup p_lookup, Presence p_presence) :
 	class_name(p_class_name),
-	method(p_method), hash(p_hash), level(p_level), lookup(p_lookup), next(g_methods) {
+	method(p_method), hash(p_hash), level(p_level), lookup(p_lookup), presence(p_presence), next(g_methods) {
 	g_methods = this;
 }
 
 void EngineMethod::look_up() const {
+	looked_up = true;
+	reported = false;
+	if (presence == Presence::OPTIONAL && !engine_lists_method(class_name, method)) {
+		// Said once; the callers ask available() and never call it without a bind.
+		bind = nullptr;
+		reported = true;
+		CORVANE_LOG_WARNING(
+				std::string("engine method ") + class_name + "::" + method + " is not available in this engine");
+		return;
+	}
 	const StringName class_sn(class_name);
 	const StringName method_sn(method);
 	bind = gdi().classdb_get_method_bind(class_sn.ptr(), method_sn.ptr(), hash);
-	looked_up = true;
-	reported = false;
 	if (!bind) {
 		CORVANE_LOG_ERROR(std::string("engine method ") + class_name + "::" + method + " with hash " +
 				std::to_string(hash) + " was not found");
 		reported = true;
 	}
+}
+
+bool EngineMethod::available() const {
+	if (!bind && level_came && !looked_up) {
+		check_main_thread(method);
+		look_up();
+	}
+	return bind != nullptr;
 }
 
 bool EngineMethod::usable() const {

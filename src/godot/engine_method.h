@@ -34,15 +34,27 @@ enum class Lookup {
 	ON_FIRST_CALL,
 };
 
+// Whether the add-on can do without a method. An OPTIONAL method is one that older engines
+// lack (the 4.7 editor additions): its bind is asked for only when the engine's ClassDB lists
+// the method, so an older engine prints no error for it; its absence is one warning, and the
+// callers ask `available()` and take another road without it.
+enum class Presence {
+	REQUIRED,
+	OPTIONAL,
+};
+
 class EngineMethod {
 public:
 	// Every instance is a static object: it adds itself to the list of methods to look up.
 	EngineMethod(const char *p_class_name, const char *p_method, int64_t p_hash, Level p_level,
-			Lookup p_lookup = Lookup::AT_LEVEL);
+			Lookup p_lookup = Lookup::AT_LEVEL, Presence p_presence = Presence::REQUIRED);
 	EngineMethod(const EngineMethod &) = delete;
 	EngineMethod &operator=(const EngineMethod &) = delete;
 
 	GDExtensionMethodBindPtr get_bind() const { return bind; }
+	// The engine has the method: its level has come and its bind was found (a method looked
+	// up on its first call is looked up now).
+	bool available() const;
 	const char *get_class_name() const { return class_name; }
 	const char *get_method() const { return method; }
 
@@ -63,6 +75,7 @@ private:
 	int64_t hash;
 	Level level;
 	Lookup lookup;
+	Presence presence;
 	mutable GDExtensionMethodBindPtr bind = nullptr;
 	mutable bool reported = false;
 	bool level_came = false;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -308,7 +309,10 @@ Result<std::unique_ptr<FileWatcher>, std::string> FileWatcher::start(const std::
 	watcher->loop = std::move(loop);
 	try {
 		FileWatcher *w = watcher.get();
-		watcher->thread = std::thread([w] { w->loop->run(w->wake_fd, w->settled); });
+		watcher->thread = std::thread([w] {
+			pthread_setname_np(pthread_self(), WATCHER_THREAD_NAME);
+			w->loop->run(w->wake_fd, w->settled);
+		});
 	} catch (const std::system_error &e) {
 		return std::string("cannot start the watcher thread: ") + e.what();
 	}

@@ -28,6 +28,10 @@
 
 namespace corvane {
 
+// The name the watcher's thread carries (as /proc and debuggers show it), so that it can be
+// told from the engine's own threads.
+inline constexpr const char *WATCHER_THREAD_NAME = "corvane-watch";
+
 class FileWatcher {
 public:
 	using Sink = std::function<void(WatchItem)>;

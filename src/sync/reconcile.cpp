@@ -1,5 +1,6 @@
 // The reconcile pass: brings the editor in line with the files that changed on disk, and
 // keeps what it cannot do now for a later pass.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,16 +36,24 @@ bool recorded_equal(const MtimeMap &p_map, const std::string &p_path, const File
 }
 
 // The scenes open in the editor and those of them with unsaved edits, as file-system paths.
+// An engine that cannot tell which scenes have unsaved edits (one without the 4.7 editor's
+// query) has every open scene counted as unsaved: none is reloaded behind the user's back,
+// the editor's own dialog decides for each.
 struct OpenScenes {
 	PathSet open;
-	PathSet unsaved;
+	std::optional<PathSet> unsaved;
 
 	static OpenScenes read() {
 		OpenScenes scenes;
 		insert_global_paths(godot::editor_get_open_scenes(), scenes.open);
-		insert_global_paths(godot::editor_get_unsaved_scenes(), scenes.unsaved);
+		if (const std::optional<godot::PackedStringArray> unsaved = godot::editor_get_unsaved_scenes()) {
+			insert_global_paths(*unsaved, scenes.unsaved.emplace());
+		}
 		return scenes;
 	}
+
+	bool has_unsaved_edits(const std::string &p_path) const { return !unsaved || unsaved->contains(p_path); }
+	bool knows_unsaved_edits() const { return unsaved.has_value(); }
 };
 
 // A scene whose change was held back, judged once its unsaved edits are gone: reloaded when
@@ -127,7 +136,7 @@ void take_scene_changes(ExternalSync &r_sync, const std::vector<std::string> &p_
 			continue;
 		}
 		r_sync.saved_mtimes.erase(path);
-		if (scenes.unsaved.contains(path)) {
+		if (scenes.has_unsaved_edits(path)) {
 			r_sync.scene_conflicts.insert(path);
 		} else {
 			reload_scene(path);
@@ -152,11 +161,21 @@ void settle_scene_prompts(ExternalSync &r_sync) {
 		if (!scenes.open.contains(path)) {
 			continue;
 		}
-		if (scenes.unsaved.contains(path)) {
+		if (scenes.has_unsaved_edits(path)) {
 			r_sync.scene_prompts.insert(path);
 			continue;
 		}
 		reload_if_still_the_handled_version(r_sync, path);
+	}
+}
+
+// Has the script editor bring its open scripts in line with the disk. It reloads the scripts
+// without unsaved edits and asks about the others. An engine without reload_open_files gets
+// the application focus-in notification on the script editor instead, on which the script
+// editor runs that same check.
+void ask_script_editor_to_reload(GDExtensionObjectPtr p_script_editor) {
+	if (!godot::script_editor_reload_open_files(p_script_editor)) {
+		godot::object_notification(p_script_editor, NOTIFICATION_APPLICATION_FOCUS_IN);
 	}
 }
 
@@ -173,16 +192,22 @@ bool reload_scripts(ExternalSync &r_sync) {
 	if (!script_editor) {
 		return false;
 	}
-	PathSet unsaved;
-	insert_global_paths(godot::script_editor_get_unsaved_files(script_editor), unsaved);
 	bool resolved = false;
-	retain_unsaved(r_sync.script_conflicts, unsaved, resolved);
 	std::vector<std::string> new_conflicts;
-	for (const std::string &path : r_sync.script_changes) {
-		if (is_unsaved_conflict(unsaved, r_sync.seen_mtimes, path)) {
-			new_conflicts.push_back(path);
+	if (const std::optional<godot::PackedStringArray> unsaved_files =
+					godot::script_editor_get_unsaved_files(script_editor)) {
+		PathSet unsaved;
+		insert_global_paths(*unsaved_files, unsaved);
+		retain_unsaved(r_sync.script_conflicts, unsaved, resolved);
+		for (const std::string &path : r_sync.script_changes) {
+			if (is_unsaved_conflict(unsaved, r_sync.seen_mtimes, path)) {
+				new_conflicts.push_back(path);
+			}
 		}
 	}
+	// Otherwise the engine cannot tell which scripts have unsaved edits, so no clash could
+	// ever be seen to end: none is held back, and each change goes to the script editor,
+	// whose own check asks about the scripts with unsaved edits.
 	if (new_conflicts.empty()) {
 		// Held until the clashing scripts are saved or their edits discarded.
 		if (!r_sync.script_conflicts.empty() || (r_sync.script_changes.empty() && !resolved)) {
@@ -196,7 +221,7 @@ bool reload_scripts(ExternalSync &r_sync) {
 		r_sync.script_conflicts.insert(std::move(path));
 	}
 	r_sync.script_changes.clear();
-	godot::script_editor_reload_open_files(script_editor);
+	ask_script_editor_to_reload(script_editor);
 	return true;
 }
 
@@ -286,9 +311,13 @@ void ExternalSync::present_scene_dialog() {
 			continue;
 		}
 		// Still unsaved and still the version whose change was handled (a deleted file counts:
-		// both times are absent): the editor's dialog decides.
-		if (scenes.unsaved.contains(path) && recorded_equal(seen_mtimes, path, file_mtime(path))) {
-			scene_prompts.insert(path);
+		// both times are absent): the editor's dialog decides. Where the engine cannot tell
+		// unsaved edits, nothing could ever show that they were discarded: the scene waits for
+		// no later pass, the dialog's answer is the end of it.
+		if (scenes.has_unsaved_edits(path) && recorded_equal(seen_mtimes, path, file_mtime(path))) {
+			if (scenes.knows_unsaved_edits()) {
+				scene_prompts.insert(path);
+			}
 			dialog_needed = true;
 			continue;
 		}

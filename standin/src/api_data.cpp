@@ -145,6 +145,10 @@ const ApiMethod *api_method(std::string_view p_cls, std::string_view p_name) {
 	return nullptr;
 }
 
+bool api_method_added_in_4_7(const ApiMethod &p_m) {
+	return &p_m >= std::begin(kApiMethodAdditions) && &p_m < std::end(kApiMethodAdditions);
+}
+
 bool api_hash_matches(const ApiMethod &p_m, int64_t p_hash) {
 	if (p_hash == static_cast<int64_t>(p_m.hash)) {
 		return true;

@@ -82,6 +82,8 @@ bool api_inherits(std::string_view p_cls, std::string_view p_ancestor); // cls i
 // The method as declared by cls or its nearest ancestor; nullptr when unknown.
 const ApiMethod *api_method(std::string_view p_cls, std::string_view p_name);
 bool api_hash_matches(const ApiMethod &p_m, int64_t p_hash);
+// One of the 4.7 methods that the 4.6.3 data lacks (api_additions.inc).
+bool api_method_added_in_4_7(const ApiMethod &p_m);
 Signature api_signature(const ApiMethod &p_m);
 // A virtual method of cls or an ancestor (name with its leading underscore).
 const ApiMethod *api_virtual(std::string_view p_cls, std::string_view p_name);

@@ -161,7 +161,7 @@ void EngineImpl::unregister_class(const std::string &p_name) {
 
 const MethodBind *EngineImpl::method_bind(std::string_view p_cls, std::string_view p_name, int64_t p_hash) {
 	const ApiMethod *m = api_method(p_cls, p_name);
-	if (!m || (m->flags & 8) || !api_hash_matches(*m, p_hash)) {
+	if (!m || (m->flags & 8) || !api_hash_matches(*m, p_hash) || !has_api_method(*m)) {
 		return nullptr; // unknown, virtual, or another signature: no bind, as in the engine
 	}
 	auto key = std::make_pair(std::string(m->cls), std::string(m->name));
@@ -182,6 +182,10 @@ const MethodBind *EngineImpl::method_bind(std::string_view p_cls, std::string_vi
 	return raw;
 }
 
+bool EngineImpl::has_api_method(const ApiMethod &p_m) const {
+	return cfg.methods_added_in_4_7 || !api_method_added_in_4_7(p_m);
+}
+
 const MethodBind *EngineImpl::find_engine_method(std::string_view p_cls, std::string_view p_name) {
 	// The editor's internal classes take their methods from the nearest class the data lists.
 	std::string cls = engine_base(p_cls);
@@ -189,7 +193,7 @@ const MethodBind *EngineImpl::find_engine_method(std::string_view p_cls, std::st
 		cls = parent_of_class(cls);
 	}
 	const ApiMethod *m = api_method(cls, p_name);
-	if (!m || (m->flags & 8)) {
+	if (!m || (m->flags & 8) || !has_api_method(*m)) {
 		return nullptr;
 	}
 	return method_bind(m->cls, m->name, m->hash);

@@ -105,6 +105,9 @@ public:
 	std::map<std::pair<std::string, std::string>, std::unique_ptr<rt::MethodBind>> binds;
 	const rt::MethodBind *method_bind(std::string_view p_cls, std::string_view p_name, int64_t p_hash);
 	const rt::MethodBind *find_engine_method(std::string_view p_cls, std::string_view p_name);
+	// The engine of this configuration has the method of the data (an older one lacks the
+	// 4.7 additions).
+	bool has_api_method(const rt::ApiMethod &p_m) const;
 	struct VirtualEntry {
 		const ExtensionClass *cls = nullptr; // the class that answered
 		GDExtensionClassCallVirtual fn = nullptr;

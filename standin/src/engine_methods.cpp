@@ -4,6 +4,7 @@
 // entry here still gets a bind, which logs that it is not modelled.
 #include <filesystem>
 
+#include "classdb_methods.h"
 #include "editor_host_state.h"
 #include "engine_impl.h"
 #include "gui_methods.h"
@@ -306,6 +307,7 @@ void EngineImpl::register_engine_methods() {
 	register_input_methods(*this);
 	register_gui_methods(*this);
 	register_sync_engine_methods(*this);
+	register_classdb_methods(*this);
 	register_input_event_methods(*this);
 	register_editor_host_methods(*this); // after the methods it wraps
 }

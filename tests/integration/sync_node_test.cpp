@@ -1,4 +1,5 @@
 // The built add-on's SyncNode in the stand-in engine, on a real project directory.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,6 +123,47 @@ TEST(SyncNode, AnOpenSceneChangedOnDiskIsReloadedAndScriptsFollow) {
 	EXPECT_TRUE(called(*engine, "ScriptEditor.reload_open_files()"));
 	engine->free(node);
 	EXPECT_TRUE(error_texts(*engine).empty());
+}
+
+// Godot 4.6 lacks the 4.7 editor's queries of unsaved scenes and scripts and its reload of
+// open scripts. The add-on starts without a word about them, says once what is missing when
+// the sync first needs it, never prints an error line for it, and reloads no scene whose edits
+// it cannot see: the editor's own dialog is asked for instead.
+TEST(SyncNode, OnAnEngineWithoutThe47EditorQueriesNoSceneIsReloadedBehindTheUser) {
+	Project project;
+	project.write("main.tscn", "before");
+	standin::EngineConfig cfg = project.config(true);
+	cfg.methods_added_in_4_7 = false;
+	auto engine = load_addon(cfg);
+	EXPECT_THAT(warnings(*engine), testing::IsEmpty());
+	EXPECT_THAT(engine_complaints(*engine), testing::IsEmpty());
+
+	standin::editor_world(*engine).open_scenes = { "res://main.tscn" };
+	const standin::ObjectId node = engine->instantiate("SyncNode");
+	engine->add_to_tree(node, standin::editor_root_node(*engine));
+	EXPECT_TRUE(rescan_after_write(*engine, project, "main.tscn"));
+	// The pass, then its retries over a second of frames.
+	for (int frame = 0; frame < 20; ++frame) {
+		engine->step_frame(0.05);
+	}
+	EXPECT_FALSE(called(*engine, "EditorInterface.reload_scene_from_path(res://main.tscn)"));
+	EXPECT_TRUE(called(*engine, "ScriptEditor.notification(2016)"));
+	EXPECT_TRUE(called(*engine, "EditorNode.notification(2016)"));
+	// Another change: more passes, nothing more said.
+	standin::editor_world(*engine).calls.clear();
+	EXPECT_TRUE(rescan_after_write(*engine, project, "main.gd"));
+	for (int frame = 0; frame < 20; ++frame) {
+		engine->step_frame(0.05);
+	}
+	EXPECT_TRUE(called(*engine, "ScriptEditor.notification(2016)"));
+	engine->free(node);
+	EXPECT_THAT(error_texts(*engine), testing::IsEmpty());
+	EXPECT_THAT(engine_complaints(*engine), testing::IsEmpty());
+	EXPECT_THAT(warnings(*engine),
+			testing::UnorderedElementsAre(
+					"[corvane] engine method EditorInterface::get_unsaved_scenes is not available in this engine",
+					"[corvane] engine method ScriptEditor::get_unsaved_files is not available in this engine",
+					"[corvane] engine method ScriptEditor::reload_open_files is not available in this engine"));
 }
 
 TEST(SyncNode, WithoutAProjectDirectoryItStaysInertWithOneWarning) {

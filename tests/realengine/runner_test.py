@@ -74,15 +74,23 @@ class Header(unittest.TestCase):
 
     def test_defaults_and_values(self):
         self.assertEqual(self.make().options, runner.DEFAULTS)
-        test = self.make("# realengine: mode=editor display=xvfb quit-after=50 timeout=9\n")
-        self.assertEqual(test.options, {"mode": "editor", "display": "xvfb", "quit-after": 50, "timeout": 9})
+        test = self.make("# realengine: mode=editor display=xvfb quit-after=50 timeout=9 expose=SyncNode,Other\n")
+        self.assertEqual(test.options, {"mode": "editor", "display": "xvfb", "quit-after": 50, "timeout": 9,
+                                        "expose": "SyncNode,Other"})
         # Header lines add up.
         test = self.make("# realengine: mode=editor\n@tool\n# realengine: timeout=30\n")
         self.assertEqual((test.options["mode"], test.options["timeout"]), ("editor", 30))
 
+    def test_exposed_classes_reach_the_shim_through_the_environment(self):
+        exposed = runner.engine_command(self.make("# realengine: expose=SyncNode\n"), "entry", [])
+        self.assertIn("CORVANE_REALENGINE_EXPOSE=SyncNode", exposed)
+        plain = runner.engine_command(self.make(), "entry", [])
+        self.assertFalse(any(part.startswith("CORVANE_REALENGINE_EXPOSE") for part in plain))
+
     def test_mistakes_are_refused(self):
         for header in ["# realengine: mood=editor\n", "# realengine: mode=game\n", "# realengine: display=x11\n",
-                       "# realengine: timeout=soon\n", "# realengine: quit-after=-1\n"]:
+                       "# realengine: timeout=soon\n", "# realengine: quit-after=-1\n",
+                       "# realengine: expose=Sync;Node\n", "# realengine: expose=SyncNode,\n"]:
             with self.subTest(header):
                 with self.assertRaises(runner.SetupError):
                     self.make(header)

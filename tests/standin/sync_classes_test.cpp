@@ -275,3 +275,54 @@ TEST(EditorWorldModel, FocusOwnerThroughTheViewport) {
 
 } // namespace
 } // namespace standin
+
+namespace standin {
+namespace {
+
+// ClassDB.class_has_method lists what the configured engine has: Godot 4.6 lacks the 4.7
+// editor additions, whose binds it does not hand out either.
+TEST(ClassDbModel, ClassHasMethodAsTheConfiguredEngineListsIt) {
+	struct Case {
+		const char *cls;
+		const char *method;
+		bool no_inheritance;
+		bool on_4_7;
+		bool on_4_6;
+	};
+	const Case cases[] = {
+		{ "Node", "add_child", false, true, true },
+		{ "Control", "add_child", false, true, true }, // inherited
+		{ "Control", "add_child", true, false, false }, // not declared by Control itself
+		{ "Node", "_ready", false, false, false }, // a virtual is no method of the class
+		{ "Node", "no_such_method", false, false, false },
+		{ "NoSuchClass", "add_child", false, false, false },
+		{ "EditorInterface", "get_unsaved_scenes", false, true, false },
+		{ "ScriptEditor", "get_unsaved_files", false, true, false },
+		{ "ScriptEditor", "reload_open_files", false, true, false },
+		{ "ScriptEditor", "get_open_scripts", false, true, true },
+		{ "Probe", "events", false, true, true }, // an extension's registered method
+		{ "Probe", "get_name", false, true, true }, // the engine class it extends
+		{ "Probe", "get_name", true, false, false },
+	};
+	for (const bool newer : { true, false }) {
+		EngineConfig cfg = test::ProbeEngine::quiet();
+		cfg.editor = true;
+		cfg.methods_added_in_4_7 = newer;
+		test::ProbeEngine probe(cfg);
+		Engine &e = probe.engine;
+		const ObjectId classdb = e.get_impl().singleton("ClassDB")->id;
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.cls) + "." + c.method + (c.no_inheritance ? " declared" : "") +
+					(newer ? " on 4.7" : " on 4.6"));
+			const Value answer = e.call(classdb, "class_has_method",
+					{ Value(StringName{ c.cls }), Value(StringName{ c.method }), Value(c.no_inheritance) });
+			EXPECT_EQ(answer, Value(newer ? c.on_4_7 : c.on_4_6));
+		}
+		// The missing methods give no bind, as with any method the engine does not have.
+		const rt::MethodBind *bind = e.get_impl().method_bind("EditorInterface", "get_unsaved_scenes", 1139954409);
+		EXPECT_EQ(bind != nullptr, newer);
+	}
+}
+
+} // namespace
+} // namespace standin

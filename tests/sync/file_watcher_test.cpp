@@ -216,8 +216,11 @@ TEST(FileWatcher, DroppingEndsTheThread) {
 			watcher = std::move(*started);
 		}
 		EXPECT_EQ(thread_count(), before + 1);
+		// The name is set by the thread itself, first thing.
+		EXPECT_TRUE(wait_until([] { return thread_names().count(WATCHER_THREAD_NAME) == 1; }));
 		watcher.reset();
 		EXPECT_EQ(thread_count(), before);
+		EXPECT_EQ(thread_names().count(WATCHER_THREAD_NAME), 0u);
 	}
 }
 

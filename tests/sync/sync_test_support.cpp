@@ -57,6 +57,27 @@ void set_mtime(const std::string &p_path, int64_t p_seconds, uint32_t p_nanoseco
 	ASSERT_EQ(::utimensat(AT_FDCWD, p_path.c_str(), times, 0), 0) << p_path;
 }
 
+std::map<std::string, size_t> thread_names() {
+	std::map<std::string, size_t> names;
+	for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+		std::string name;
+		std::getline(std::ifstream(entry.path() / "comm"), name);
+		++names[name];
+	}
+	return names;
+}
+
+bool wait_until(const std::function<bool()> &p_condition, std::chrono::milliseconds p_timeout) {
+	const auto deadline = std::chrono::steady_clock::now() + p_timeout;
+	while (!p_condition()) {
+		if (std::chrono::steady_clock::now() >= deadline) {
+			return false;
+		}
+		std::this_thread::sleep_for(1ms);
+	}
+	return true;
+}
+
 size_t thread_count() {
 	size_t count = 0;
 	for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,10 @@ void make_dirs(const std::string &p_path);
 void set_mtime(const std::string &p_path, int64_t p_seconds, uint32_t p_nanoseconds);
 // The number of threads of this process.
 size_t thread_count();
+// The names of this process's threads, each with how many threads carry it.
+std::map<std::string, size_t> thread_names();
+// Polls the condition every millisecond until it holds or the timeout passes.
+bool wait_until(const std::function<bool()> &p_condition, std::chrono::milliseconds p_timeout = 5000ms);
 
 // What a watcher sent, gathered from its channel.
 class Collected {

@@ -23,10 +23,11 @@ std::string linked_dir(const TempTree &p_tree, const ProjectOptions &p_options, 
 	return link;
 }
 
-standin::EngineConfig editor_config(bool p_editor, const std::string &p_dir) {
+standin::EngineConfig editor_config(const ProjectOptions &p_options, const std::string &p_dir) {
 	standin::EngineConfig cfg;
-	cfg.editor = p_editor;
+	cfg.editor = p_options.editor;
 	cfg.project_dir = p_dir;
+	cfg.methods_added_in_4_7 = p_options.methods_added_in_4_7;
 	return cfg;
 }
 
@@ -34,7 +35,7 @@ standin::EngineConfig editor_config(bool p_editor, const std::string &p_dir) {
 
 EditorProject::EditorProject(ProjectOptions p_options) :
 	real_project_dir(made_dir(tree, p_options)), project_dir(linked_dir(tree, p_options, real_project_dir)),
-	binding(editor_config(p_options.editor, project_dir)) {}
+	binding(editor_config(p_options, project_dir)) {}
 
 std::vector<std::string> EditorProject::warnings() {
 	std::vector<std::string> out;

@@ -17,6 +17,9 @@ struct ProjectOptions {
 	std::string below;
 	// The engine knows the project by a symbolic link to its directory.
 	bool through_link = false;
+	// false: an engine without the 4.7 editor's queries of unsaved scenes and scripts and its
+	// reload of open scripts, as Godot 4.6 is.
+	bool methods_added_in_4_7 = true;
 };
 
 class EditorProject {

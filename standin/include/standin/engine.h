@@ -26,6 +26,10 @@ struct EngineConfig {
 	bool editor_build = true;
 	uint32_t major = 4, minor = 7, patch = 0; // reported engine version
 	bool version_query = true; // false: get_godot_version and get_godot_version2 are missing
+	// false: the engine lacks the 4.7 methods that the 4.6.3 data does not list
+	// (src/api_additions.inc), as Godot 4.6 does: their binds are not found and
+	// ClassDB.class_has_method answers false for them.
+	bool methods_added_in_4_7 = true;
 	bool feature_single = true; // OS.has_feature("single")
 	bool feature_double = false; // OS.has_feature("double")
 	// true: the engine's first load, which initialises every level from Core whatever the

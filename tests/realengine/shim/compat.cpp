@@ -234,6 +234,25 @@ void *get_virtual_call_data(void *p_class_userdata, GDExtensionConstStringNamePt
 	return cls.get_virtual_call_data(cls.addon_userdata, p_name, p_hash);
 }
 
+// An internal class a test names in CORVANE_REALENGINE_EXPOSE (a comma-separated list) is
+// registered as exposed, so that the test's script can instantiate it; nothing else about
+// the class changes.
+bool exposed_for_tests(const std::string &p_class) {
+	const char *list = std::getenv("CORVANE_REALENGINE_EXPOSE");
+	if (!list) {
+		return false;
+	}
+	std::string_view rest(list);
+	while (!rest.empty()) {
+		const size_t comma = rest.find(',');
+		if (rest.substr(0, comma) == p_class) {
+			return true;
+		}
+		rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+	}
+	return false;
+}
+
 // The two creation records have the same fields in the same order; only the create
 // callback's contract differs (a 4.7 one hands over one reference), which create_instance
 // bridges.
@@ -252,7 +271,7 @@ void register_extension_class6(GDExtensionClassLibraryPtr p_library, GDExtension
 	GDExtensionClassCreationInfo5 info{};
 	info.is_virtual = p_info->is_virtual;
 	info.is_abstract = p_info->is_abstract;
-	info.is_exposed = p_info->is_exposed;
+	info.is_exposed = p_info->is_exposed || exposed_for_tests(cls->name);
 	info.is_runtime = p_info->is_runtime;
 	info.icon_path = p_info->icon_path;
 	info.set_func = p_info->set_func;

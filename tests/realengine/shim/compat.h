@@ -1,7 +1,8 @@
 // The 4.7 extension interface on a 4.6 engine, for the real-engine tests: the functions a
 // 4.6 engine does not answer (class registration 6, object construction 3, Variant type by
 // name) built from the ones it has, and the engine's version reported as 4.7; every other
-// name passes through to the engine untouched.
+// name passes through to the engine untouched. For a test, the add-on's internal classes
+// named in CORVANE_REALENGINE_EXPOSE are registered as exposed.
 //
 // Thread rule: the engine calls all of this on its main thread; the only per-thread state is
 // the note of an instance being created, which the create callback sets and clears itself.
