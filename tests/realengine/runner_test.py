@@ -172,5 +172,32 @@ class Mirror(unittest.TestCase):
             runner.debian_mirror(self.apt({"sources.list": "deb https://packages.example.com/node nodistro main\n"}))
 
 
+class Stamp(unittest.TestCase):
+    """A tree is used as it is when its stamp lists every package the script needs."""
+
+    def test_cases(self):
+        needed = list(runner.ROOT_PACKAGES)
+        cases = [
+            ("no stamp", None, False),
+            ("a stamp without packages", {"godot": "4.6.3"}, False),
+            ("the same packages", {"packages": needed}, True),
+            ("more packages", {"packages": needed + ["htop"]}, True),
+            ("the same packages in another order", {"packages": list(reversed(needed))}, True),
+            ("one missing", {"packages": needed[:-1]}, False),
+        ]
+        for name, stamp, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(runner.has_packages(stamp), expected)
+
+    def test_adding_keeps_what_was_there(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = Path(folder)
+            runner.write_stamp(root, "4.6.3", "http://mirror", ["godot", "htop"])
+            stamp = runner.root_stamp(root)
+            self.assertEqual(stamp["packages"], runner.ROOT_PACKAGES + ["htop"])
+            self.assertTrue(runner.has_packages(stamp))
+            self.assertEqual((stamp["godot"], stamp["mirror"]), ("4.6.3", "http://mirror"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,121 @@
+# realengine: mode=project display=xvfb timeout=180
+extends "res://realengine/harness/realengine_test.gd"
+## A window as scripts/demo opens it on a display (a plain Node whose only Control is a Terminal
+## filling the window) takes the keys, buttons and wheel that the X server delivers: xdotool
+## focuses the window and types a command into the shell; that command runs a program that
+## asks for mouse reports (modes 1000 and 1006) and records what it reads; a click and wheel
+## turns up and down, each at its own place, arrive there as SGR mouse reports.
+
+const PROGRAM := "/tmp/corvane-x-input.sh"
+const READY := "/tmp/corvane-x-ready"
+const REPORTS := "/tmp/corvane-x-reports"
+
+# Reads everything up to a "q" in raw mode while mouse reports are on, then writes it out.
+const PROGRAM_TEXT := """printf '\\033[?1000h\\033[?1006h'
+stty raw -echo
+: > %s
+IFS= read -r -d q reports
+stty sane
+printf '\\033[?1000l\\033[?1006l'
+printf '%%s' "$reports" > %s.part && mv %s.part %s
+"""
+
+var _terminal: Control
+
+
+func run_test() -> void:
+	for path in [READY, REPORTS]:
+		DirAccess.remove_absolute(path)
+	var program := FileAccess.open(PROGRAM, FileAccess.WRITE)
+	program.store_string(PROGRAM_TEXT % [READY, REPORTS, REPORTS, REPORTS])
+	program.close()
+
+	_terminal = ClassDB.instantiate("Terminal")
+	_terminal.shell = "/bin/bash"
+	_terminal.login_shell = false
+	_terminal.color_scheme = 1
+	_terminal.size = get_viewport().get_visible_rect().size
+	add_child(_terminal)
+	for i in 30:
+		await get_tree().process_frame
+	check(_terminal.has_focus(), "the terminal took the focus when it started")
+
+	var window := DisplayServer.window_get_native_handle(DisplayServer.WINDOW_HANDLE)
+	if not check(_xdotool(["windowfocus", "--sync", str(window)]), "xdotool gives the window the keyboard focus"):
+		return
+	check(await _wait_for(func(): return DisplayServer.window_is_focused()), "the engine sees its window focused")
+
+	check(_xdotool(["type", "--delay", "5", "bash " + PROGRAM]) and _xdotool(["key", "Return"]),
+			"xdotool types the command")
+	if not check(await _wait_for(func(): return FileAccess.file_exists(READY)), "the typed command runs"):
+		await screenshot("display_input_failed")
+		return
+
+	# A click, then the wheel up at the same place; the wheel down further right.
+	check(_xdotool(["mousemove", "--sync", "120", "90", "click", "1", "click", "4"]), "xdotool clicks and turns the wheel")
+	await get_tree().process_frame
+	check(_xdotool(["mousemove", "--sync", "520", "90", "click", "5"]), "xdotool turns the wheel down elsewhere")
+	await get_tree().process_frame
+	check(_xdotool(["type", "q"]), "xdotool types the end of the reports")
+	if not check(await _wait_for(func(): return FileAccess.file_exists(REPORTS)), "the program wrote what it read"):
+		await screenshot("display_input_failed")
+		return
+	_check_reports(FileAccess.get_file_as_string(REPORTS))
+	_terminal.free()
+
+
+## The reports: press and release of the left button, wheel-up reports at the same cell, then
+## wheel-down reports at a cell of the same row further right; nothing else.
+func _check_reports(text: String) -> void:
+	var pattern := RegEx.create_from_string("\\x1b\\[<(\\d+);(\\d+);(\\d+)([Mm])")
+	var reports := pattern.search_all(text)
+	var rest := pattern.sub(text, "", true)
+	check_equal(rest, "", "what the program read besides mouse reports")
+	var kinds := PackedStringArray()
+	for report in reports:
+		kinds.append(report.get_string(1) + report.get_string(4))
+	var described := ",".join(kinds)
+	print("REALENGINE: mouse reports read: %s" % " ".join(reports.map(func(r): return r.get_string().c_escape())))
+	if not check(reports.size() >= 4, "mouse reports read (%s)" % described):
+		return
+	check_equal(kinds[0], "0M", "the first report, the left button's press")
+	check_equal(kinds[1], "0m", "the second report, its release")
+	var ups := 0
+	var downs := 0
+	for i in range(2, kinds.size()):
+		if kinds[i] == "64M" and downs == 0:
+			ups += 1
+		elif kinds[i] == "65M":
+			downs += 1
+		else:
+			fail("report %d is %s, not a wheel report in order (%s)" % [i, kinds[i], described])
+	check(ups >= 1 and downs >= 1, "wheel up, then wheel down (%s)" % described)
+	var click := _cell_of(reports[0])
+	for i in 2 + ups:
+		check_equal(_cell_of(reports[i]), click, "report %d is at the clicked cell" % i)
+	var down := _cell_of(reports[-1])
+	check(down.y == click.y and down.x > click.x, "the wheel down is right of the click (%s, %s)" % [down, click])
+	check(click.x >= 1 and click.y >= 1, "cells count from 1 (%s)" % click)
+
+
+func _cell_of(report: RegExMatch) -> Vector2i:
+	return Vector2i(report.get_string(2).to_int(), report.get_string(3).to_int())
+
+
+## Runs xdotool on the engine's X display; true when it succeeded.
+func _xdotool(arguments: PackedStringArray) -> bool:
+	var output := []
+	var status := OS.execute("xdotool", arguments, output, true)
+	if status != 0:
+		print("xdotool %s: status %d: %s" % [" ".join(arguments), status, " ".join(output).strip_edges()])
+	return status == 0
+
+
+## Steps frames until the condition holds; false when it still does not after 20 seconds.
+func _wait_for(condition: Callable) -> bool:
+	var deadline := Time.get_ticks_msec() + 20000
+	while Time.get_ticks_msec() < deadline:
+		if condition.call():
+			return true
+		await get_tree().process_frame
+	return condition.call()
