@@ -15,6 +15,7 @@ const SETTINGS := [
 	"corvane/terminal/passthrough_shortcuts", "corvane/terminal/sync_external_changes",
 ]
 const Keys := preload("res://realengine/harness/editor_input.gd")
+const Processes := preload("res://realengine/harness/processes.gd")
 const SHORTCUTS := [
 	"corvane/toggle_terminal_panel", "corvane/increase_font_size", "corvane/decrease_font_size",
 	"corvane/reset_font_size",
@@ -77,7 +78,7 @@ func run_test() -> void:
 	await get_tree().process_frame
 	var terminals := get_tree().root.find_children("*", "Terminal", true, false)
 	check_equal(terminals.size(), 2, "terminals after the dock command")
-	check(_shell_children().size() >= 2, "a shell per terminal (%s)" % str(_shell_children()))
+	check(Processes.engine_child_ids().size() >= 2, "a shell per terminal (%s)" % str(Processes.engine_child_ids()))
 	var docked: Control = null
 	for candidate in terminals:
 		if not bottom.is_ancestor_of(candidate):
@@ -107,7 +108,7 @@ func _finish() -> void:
 	_note_unexpected_errors()
 	OS.remove_logger(_log)
 	var failures := _failures.duplicate()
-	var shells := _shell_children()
+	var shells := Processes.engine_child_ids()
 	var name := test_name
 	var checks := _checks
 	var expected := _expected_errors
@@ -137,8 +138,6 @@ static func _count_left(shells: Array) -> int:
 	return shells.filter(func(pid): return DirAccess.dir_exists_absolute("/proc/%d" % pid)).size()
 
 
-
-
 func _wait_for_focus(control: Control) -> bool:
 	for i in 600:
 		if get_viewport().gui_get_focus_owner() == control:
@@ -164,24 +163,3 @@ func _wait_for_file(path: String) -> bool:
 			return true
 		await get_tree().process_frame
 	return false
-
-
-
-
-
-
-## Process ids whose parent is this engine: the shells of the terminals.
-func _shell_children() -> Array:
-	var mine := OS.get_process_id()
-	var found := []
-	for entry in DirAccess.get_directories_at("/proc"):
-		if not entry.is_valid_int():
-			continue
-		var file := FileAccess.open("/proc/%s/stat" % entry, FileAccess.READ)
-		if file == null:
-			continue
-		var stat := file.get_line()
-		var fields := stat.substr(stat.rfind(")") + 2).split(" ")
-		if fields.size() > 1 and fields[1].to_int() == mine:
-			found.append(entry.to_int())
-	return found

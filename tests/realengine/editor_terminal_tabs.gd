@@ -9,6 +9,7 @@ extends "res://realengine/harness/realengine_test.gd"
 ## engine's children are counted before and after, zombies included.
 
 const Keys := preload("res://realengine/harness/editor_input.gd")
+const Processes := preload("res://realengine/harness/processes.gd")
 
 var _strip: Control
 var _tab_bar: TabBar
@@ -24,7 +25,7 @@ func run_test() -> void:
 		return
 	_tab_bar = bars[0]
 	check_equal(_tab_bar.tab_count, 0, "tabs before the strip is shown")
-	check(_children_of_engine().is_empty(), "no shell before the strip is shown (%s)" % str(_children_of_engine()))
+	check(Processes.engine_child_ids().is_empty(), "no shell before the strip is shown (%s)" % str(Processes.engine_child_ids()))
 
 	# Shown for the first time, the strip opens one terminal by itself.
 	Keys.send_key(get_tree().root, KEY_QUOTELEFT, 0, true)
@@ -32,7 +33,7 @@ func run_test() -> void:
 	if not check(first != null, "Ctrl+` shows the strip with a focused terminal"):
 		return
 	_area = first.get_parent()
-	var first_shells := _children_of_engine()
+	var first_shells := Processes.engine_child_ids()
 	check_equal(first_shells.size(), 1, "shells after the first tab (%s)" % str(first_shells))
 
 	_strip.call("add_terminal")
@@ -43,7 +44,7 @@ func run_test() -> void:
 		return
 	var second: Control = terminals[1]
 	check(terminals[0] == first, "the first tab's terminal is still child 0")
-	var shells := _children_of_engine()
+	var shells := Processes.engine_child_ids()
 	var second_shells := shells.filter(func(pid): return not first_shells.has(pid))
 	check_equal(second_shells.size(), 1, "one new shell for the new tab (%s after %s)" % [str(shells), str(first_shells)])
 	for tab in 2:
@@ -77,8 +78,8 @@ func run_test() -> void:
 	check(not is_instance_id_valid(second_id), "closing tab 1 freed its terminal")
 	check_equal(_tab_bar.tab_count, 1, "tabs after closing tab 1")
 	check_equal(_terminals().size(), 1, "terminals after closing tab 1")
-	check_equal(_children_of_engine(), first_shells, "the engine's children after closing tab 1")
-	check_equal(_zombies(), [], "zombie children after closing tab 1")
+	check_equal(Processes.engine_child_ids(), first_shells, "the engine's children after closing tab 1")
+	check_equal(Processes.zombies(), [], "zombie children after closing tab 1")
 	check(not DirAccess.dir_exists_absolute("/proc/%d" % second_shells[0]),
 			"the second tab's shell %d is gone" % second_shells[0])
 	# The tab bar's own report shows the remaining terminal, deferred.
@@ -92,8 +93,8 @@ func run_test() -> void:
 	check(not is_instance_id_valid(first_id), "closing tab 0 freed its terminal")
 	check_equal(_tab_bar.tab_count, 0, "tabs after closing both")
 	check_equal(_terminals().size(), 0, "terminals after closing both")
-	check_equal(_children_of_engine(), [], "the engine's children after closing both tabs")
-	check_equal(_zombies(), [], "zombie children after closing both tabs")
+	check_equal(Processes.engine_child_ids(), [], "the engine's children after closing both tabs")
+	check_equal(Processes.zombies(), [], "zombie children after closing both tabs")
 	var empty_state := _empty_state()
 	check(empty_state != null and empty_state.visible, "the empty state is shown")
 
@@ -141,36 +142,6 @@ func _colours_in(image: Image) -> int:
 		for x in range(0, image.get_width(), 3):
 			seen[image.get_pixel(x, y).to_rgba32()] = true
 	return seen.size()
-
-
-## Process ids whose parent is this engine: the terminals' shells.
-func _children_of_engine() -> Array:
-	return _engine_children().keys()
-
-
-## Children of this engine that have exited without being reaped.
-func _zombies() -> Array:
-	var children := _engine_children()
-	return children.keys().filter(func(pid): return children[pid] == "Z")
-
-
-## Process id to process state of every child of this engine, from /proc.
-func _engine_children() -> Dictionary:
-	var mine := OS.get_process_id()
-	var found := {}
-	for entry in DirAccess.get_directories_at("/proc"):
-		if not entry.is_valid_int():
-			continue
-		var file := FileAccess.open("/proc/%s/stat" % entry, FileAccess.READ)
-		if file == null:
-			continue
-		var stat := file.get_line()
-		# After the command name in parentheses: state, parent pid, ...
-		var fields := stat.substr(stat.rfind(")") + 2).split(" ")
-		if fields.size() > 1 and fields[1].to_int() == mine:
-			found[entry.to_int()] = fields[0]
-	found.sort()
-	return found
 
 
 func _wait_for_focus(control: Control) -> bool:

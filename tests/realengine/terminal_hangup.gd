@@ -1,5 +1,7 @@
 # realengine: mode=project timeout=120
 extends "res://realengine/harness/realengine_test.gd"
+
+const Processes := preload("res://realengine/harness/processes.gd")
 ## Freeing a Terminal whose shell ignores the hang-up signal: the shell is killed and reaped
 ## (no process of ours is left, not even a zombie) and every descriptor it took is closed.
 
@@ -13,7 +15,7 @@ func run_test() -> void:
 	file.close()
 	OS.execute("chmod", ["+x", script])
 
-	var descriptors := _open_descriptors()
+	var descriptors := Processes.open_descriptors()
 	var terminal: Control = ClassDB.instantiate("Terminal")
 	terminal.shell = script
 	terminal.login_shell = false
@@ -24,35 +26,12 @@ func run_test() -> void:
 		await get_tree().process_frame
 	var pid := FileAccess.get_file_as_string(pid_file).strip_edges().to_int()
 	check(pid > 0, "the shell wrote its process id")
-	check(_children().has(pid), "the shell is a child of the engine")
+	check(Processes.engine_child_ids().has(pid), "the shell is a child of the engine")
 
 	var started := Time.get_ticks_msec()
 	terminal.free()
 	var took := Time.get_ticks_msec() - started
 	check(took >= 150, "the hang-up was given its time before the kill (%d ms)" % took)
-	check_equal(_children(), [], "children of the engine after the free")
+	check_equal(Processes.engine_child_ids(), [], "children of the engine after the free")
 	check(not DirAccess.dir_exists_absolute("/proc/%d" % pid), "no process (or zombie) %d" % pid)
-	check_equal(_open_descriptors(), descriptors, "open descriptors after the free")
-
-
-## Process ids whose parent is this engine, zombies included.
-func _children() -> Array:
-	var mine := OS.get_process_id()
-	var found := []
-	for entry in DirAccess.get_directories_at("/proc"):
-		if not entry.is_valid_int():
-			continue
-		# /proc files report no length: read a line rather than the whole file.
-		var file := FileAccess.open("/proc/%s/stat" % entry, FileAccess.READ)
-		if file == null:
-			continue
-		var stat := file.get_line()
-		# "pid (comm) state ppid ...": the command may hold spaces, so read after the last ")".
-		var fields := stat.substr(stat.rfind(")") + 2).split(" ")
-		if fields.size() > 1 and fields[1].to_int() == mine:
-			found.append(entry.to_int())
-	return found
-
-
-func _open_descriptors() -> int:
-	return DirAccess.get_files_at("/proc/self/fd").size() + DirAccess.get_directories_at("/proc/self/fd").size()
+	check_equal(Processes.open_descriptors(), descriptors, "open descriptors after the free")

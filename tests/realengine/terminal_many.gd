@@ -1,5 +1,7 @@
 # realengine: mode=project timeout=180
 extends "res://realengine/harness/realengine_test.gd"
+
+const Processes := preload("res://realengine/harness/processes.gd")
 ## Fifty Terminals, each started with a shell and freed, leave nothing behind: no child
 ## process, no descriptor, no error now and no leak at exit.
 
@@ -13,7 +15,7 @@ func run_test() -> void:
 	file.close()
 	OS.execute("chmod", ["+x", script])
 
-	var descriptors := _open_descriptors()
+	var descriptors := Processes.open_descriptors()
 	for i in COUNT:
 		var terminal: Control = ClassDB.instantiate("Terminal")
 		terminal.shell = script
@@ -23,7 +25,7 @@ func run_test() -> void:
 		check(not terminal.is_exited(), "terminal %d started" % i)
 		await get_tree().process_frame
 		if i == 0:
-			check_equal(_children().size(), 1, "the first terminal's shell is a child of the engine")
+			check_equal(Processes.engine_child_ids().size(), 1, "the first terminal's shell is a child of the engine")
 		if i % 2 == 0:
 			terminal.free()
 		else:
@@ -31,26 +33,5 @@ func run_test() -> void:
 			await get_tree().process_frame
 	await get_tree().process_frame
 	check_equal(get_child_count(), 0, "terminals left in the tree")
-	check_equal(_children(), [], "children of the engine")
-	check_equal(_open_descriptors(), descriptors, "open descriptors")
-
-
-func _children() -> Array:
-	var mine := OS.get_process_id()
-	var found := []
-	for entry in DirAccess.get_directories_at("/proc"):
-		if not entry.is_valid_int():
-			continue
-		# /proc files report no length: read a line rather than the whole file.
-		var file := FileAccess.open("/proc/%s/stat" % entry, FileAccess.READ)
-		if file == null:
-			continue
-		var stat := file.get_line()
-		var fields := stat.substr(stat.rfind(")") + 2).split(" ")
-		if fields.size() > 1 and fields[1].to_int() == mine:
-			found.append(entry.to_int())
-	return found
-
-
-func _open_descriptors() -> int:
-	return DirAccess.get_files_at("/proc/self/fd").size() + DirAccess.get_directories_at("/proc/self/fd").size()
+	check_equal(Processes.engine_child_ids(), [], "children of the engine")
+	check_equal(Processes.open_descriptors(), descriptors, "open descriptors")
