@@ -3,7 +3,7 @@
 //
 //   raw            put the terminal into raw mode (no echo, no line editing, no signals)
 //   isig           keep the interrupt keys' signals in raw mode
-//   out:TEXT       write TEXT to the terminal (\e, \r, \n and \\ are unescaped), for example to
+//   out:TEXT       write TEXT to the terminal (\e, \a, \n, \r and \\ are unescaped), for example to
 //                  switch a mode on
 //
 // Once the options are done it creates "<log>.ready". Each byte read is appended to the log
@@ -16,37 +16,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "program_support.h"
+
 namespace {
+
+using corvane::test::unescape;
+using corvane::test::write_all;
 
 volatile sig_atomic_t g_interrupted = 0;
 
 void on_interrupt(int) {
 	g_interrupted = 1;
-}
-
-void write_all(int p_fd, const std::string &p_bytes) {
-	size_t done = 0;
-	while (done < p_bytes.size()) {
-		const ssize_t n = write(p_fd, p_bytes.data() + done, p_bytes.size() - done);
-		if (n > 0) {
-			done += static_cast<size_t>(n);
-		} else if (n < 0 && errno != EINTR) {
-			return;
-		}
-	}
-}
-
-std::string unescape(const std::string &p_text) {
-	std::string out;
-	for (size_t i = 0; i < p_text.size(); ++i) {
-		if (p_text[i] != '\\' || i + 1 == p_text.size()) {
-			out += p_text[i];
-			continue;
-		}
-		const char next = p_text[++i];
-		out += next == 'e' ? '\x1b' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-	}
-	return out;
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 //   cell-size      one cell in pixels (CSI 16 t)
 //   scheme         the colour scheme (CSI ? 996 n)
 //   winch          wait until the window size changes, report "winch <rows> <cols>"
-//   out:TEXT       write TEXT to the terminal (\e, \a, \n and \\ are unescaped)
+//   out:TEXT       write TEXT to the terminal (\e, \a, \n, \r and \\ are unescaped)
 //   sleep:MS       wait MS milliseconds
 //   ignore-hup     ignore the hang-up signal from now on
 //   hold           wait until the terminal goes away (end of input or a hang-up)
@@ -31,9 +31,14 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "program_support.h"
 #include <vector>
 
 namespace {
+
+using corvane::test::unescape;
+using corvane::test::write_all;
 
 std::string g_report_path;
 std::vector<std::string> g_lines;
@@ -49,31 +54,6 @@ void report(const std::string &p_line) {
 		}
 	}
 	std::rename(temporary.c_str(), g_report_path.c_str());
-}
-
-void write_all(const std::string &p_bytes) {
-	size_t done = 0;
-	while (done < p_bytes.size()) {
-		const ssize_t n = write(STDOUT_FILENO, p_bytes.data() + done, p_bytes.size() - done);
-		if (n > 0) {
-			done += static_cast<size_t>(n);
-		} else if (n < 0 && errno != EINTR) {
-			return;
-		}
-	}
-}
-
-std::string unescape(const std::string &p_text) {
-	std::string out;
-	for (size_t i = 0; i < p_text.size(); ++i) {
-		if (p_text[i] != '\\' || i + 1 == p_text.size()) {
-			out += p_text[i];
-			continue;
-		}
-		const char next = p_text[++i];
-		out += next == 'e' ? '\x1b' : next == 'a' ? '\a' : next == 'n' ? '\n' : next;
-	}
-	return out;
 }
 
 std::string visible(const std::string &p_bytes) {
@@ -108,7 +88,7 @@ std::string read_reply(bool p_string_reply, char p_final) {
 }
 
 void ask(const std::string &p_name, const std::string &p_query, bool p_string_reply, char p_final) {
-	write_all(p_query);
+	write_all(STDOUT_FILENO, p_query);
 	report(p_name + " " + visible(read_reply(p_string_reply, p_final)));
 }
 
@@ -178,7 +158,7 @@ int main(int argc, char **argv) {
 		} else if (step == "winch") {
 			wait_for_winch();
 		} else if (step.starts_with("out:")) {
-			write_all(unescape(step.substr(4)));
+			write_all(STDOUT_FILENO, unescape(step.substr(4)));
 		} else if (step.starts_with("sleep:")) {
 			usleep(static_cast<useconds_t>(std::atoi(step.c_str() + 6)) * 1000u);
 		} else if (step == "ignore-hup") {
