@@ -20,13 +20,11 @@
 // heavier than the real engine's; the binding-only lines are the ones that show the add-on.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -34,31 +32,8 @@
 #include "godot/engine_classes.h"
 #include "godot/engine_method.h"
 #include "godot/interface.h"
+#include "heap_count.h"
 #include "standin/engine.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{ 0 };
-
-} // namespace
-
-// Every heap allocation of the process is counted, the stand-in's included. Kept out of
-// line so that the compiler does not pair the malloc inside with a delete it sees.
-__attribute__((noinline)) void *operator new(std::size_t p_size) {
-	g_allocations.fetch_add(1, std::memory_order_relaxed);
-	if (void *p = std::malloc(p_size ? p_size : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void *p_p) noexcept {
-	std::free(p_p);
-}
-
-__attribute__((noinline)) void operator delete(void *p_p, std::size_t) noexcept {
-	std::free(p_p);
-}
 
 namespace {
 
@@ -118,7 +93,7 @@ struct Sample {
 };
 
 Sample run_once(const std::function<void()> &p_call, int p_calls) {
-	const uint64_t allocations = g_allocations.load();
+	const uint64_t allocations = corvane::test::heap_allocations();
 	const uint64_t names = g_names_made;
 	const uint64_t singletons = g_singleton_lookups;
 	const auto start = Clock::now();
@@ -128,7 +103,7 @@ Sample run_once(const std::function<void()> &p_call, int p_calls) {
 	const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 	return {
 		elapsed / p_calls,
-		double(g_allocations.load() - allocations) / p_calls,
+		double(corvane::test::heap_allocations() - allocations) / p_calls,
 		double(g_names_made - names) / p_calls,
 		double(g_singleton_lookups - singletons) / p_calls,
 	};

@@ -15,15 +15,13 @@
 //   paste 1 MiB        encode_paste of one mebibyte, bracketed (per paste, in MiB/s)
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "heap_count.h"
 #include "terminal/clipboard.h"
 #include "terminal/input_state.h"
 #include "terminal/key_input.h"
@@ -31,28 +29,6 @@
 #include "terminal/mouse_input.h"
 #include "terminal/selection.h"
 #include "vt/vt_handle.h"
-
-namespace {
-
-std::atomic<long> g_allocations{ 0 };
-
-} // namespace
-
-void *operator new(std::size_t p_size) {
-	g_allocations.fetch_add(1, std::memory_order_relaxed);
-	if (void *p = std::malloc(p_size == 0 ? 1 : p_size)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-
-void operator delete(void *p_pointer) noexcept {
-	std::free(p_pointer);
-}
-
-void operator delete(void *p_pointer, std::size_t) noexcept {
-	std::free(p_pointer);
-}
 
 namespace {
 
@@ -68,13 +44,13 @@ Measure measure(long p_events, const std::function<void(long)> &p_event) {
 	double allocations = 0;
 	for (int run = 0; run < 5; ++run) {
 		p_event(-1); // warm up: the scratch buffer reaches its size
-		const long before = g_allocations.load();
+		const uint64_t before = corvane::test::heap_allocations();
 		const auto start = std::chrono::steady_clock::now();
 		for (long i = 0; i < p_events; ++i) {
 			p_event(i);
 		}
 		const auto end = std::chrono::steady_clock::now();
-		allocations = double(g_allocations.load() - before) / double(p_events);
+		allocations = double(corvane::test::heap_allocations() - before) / double(p_events);
 		times.push_back(std::chrono::duration<double, std::nano>(end - start).count() / double(p_events));
 	}
 	std::sort(times.begin(), times.end());

@@ -532,58 +532,42 @@ static P read_packed(const void *p_p) {
 	return out;
 }
 
+// Reads a value whose engine layout is its first p_size bytes, copied as they are.
+template <class T>
+static Value read_bytes(const void *p_p, size_t p_size) {
+	T x{};
+	std::memcpy(&x, p_p, p_size);
+	return Value(x);
+}
+
 Value type_to_value(VT p_t, const void *p_p) {
 	switch (p_t) {
 		case VT::NIL:
 			return Value();
 		case VT::BOOL:
 			return Value(*static_cast<const uint8_t *>(p_p) != 0);
-		case VT::INT: {
-			int64_t i;
-			std::memcpy(&i, p_p, 8);
-			return Value(i);
-		}
-		case VT::FLOAT: {
-			double d;
-			std::memcpy(&d, p_p, 8);
-			return Value(d);
-		}
+		case VT::INT:
+			return read_bytes<int64_t>(p_p, 8);
+		case VT::FLOAT:
+			return read_bytes<double>(p_p, 8);
 		case VT::STRING:
 			return Value(string_utf8(p_p));
 		case VT::STRING_NAME:
 			return Value(StringName{ name_utf8(p_p) });
 		case VT::NODE_PATH:
 			return Value(NodePath{ node_path_text(p_p) });
-		case VT::VECTOR2: {
-			Vector2 x;
-			std::memcpy(&x, p_p, 8);
-			return Value(x);
-		}
-		case VT::VECTOR2I: {
-			Vector2i x;
-			std::memcpy(&x, p_p, 8);
-			return Value(x);
-		}
-		case VT::VECTOR3: {
-			Vector3 x;
-			std::memcpy(&x, p_p, 12);
-			return Value(x);
-		}
-		case VT::RECT2: {
-			Rect2 x;
-			std::memcpy(&x, p_p, 16);
-			return Value(x);
-		}
-		case VT::RECT2I: {
-			Rect2i x;
-			std::memcpy(&x, p_p, 16);
-			return Value(x);
-		}
-		case VT::COLOR: {
-			Color x;
-			std::memcpy(&x, p_p, 16);
-			return Value(x);
-		}
+		case VT::VECTOR2:
+			return read_bytes<Vector2>(p_p, 8);
+		case VT::VECTOR2I:
+			return read_bytes<Vector2i>(p_p, 8);
+		case VT::VECTOR3:
+			return read_bytes<Vector3>(p_p, 12);
+		case VT::RECT2:
+			return read_bytes<Rect2>(p_p, 16);
+		case VT::RECT2I:
+			return read_bytes<Rect2i>(p_p, 16);
+		case VT::COLOR:
+			return read_bytes<Color>(p_p, 16);
 		case VT::RID: {
 			Rid x;
 			std::memcpy(&x.id, p_p, 8);

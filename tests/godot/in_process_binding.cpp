@@ -2,38 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 #include "godot/class_db.h"
 #include "godot/engine_method.h"
 #include "godot/interface.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{ 0 };
-
-} // namespace
-
-// Kept out of line so that the compiler does not pair the malloc inside with a delete it sees.
-__attribute__((noinline)) void *operator new(std::size_t p_size) {
-	g_allocations.fetch_add(1, std::memory_order_relaxed);
-	if (void *p = std::malloc(p_size ? p_size : 1)) {
-		return p;
-	}
-	throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void *p_p) noexcept {
-	std::free(p_p);
-}
-
-__attribute__((noinline)) void operator delete(void *p_p, std::size_t) noexcept {
-	std::free(p_p);
-}
 
 namespace corvane_test {
 
@@ -141,10 +115,6 @@ InProcessBinding::~InProcessBinding() {
 
 EngineAsks engine_asks() {
 	return g_asks;
-}
-
-uint64_t heap_allocations() {
-	return g_allocations.load(std::memory_order_relaxed);
 }
 
 void set_null_binds(bool p_on) {

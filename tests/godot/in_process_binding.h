@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "heap_count.h"
 #include "standin/engine.h"
 
 namespace corvane_test {
@@ -34,8 +35,7 @@ struct EngineAsks {
 };
 EngineAsks engine_asks();
 
-// Heap allocations of the whole process since it started.
-uint64_t heap_allocations();
+using corvane::test::heap_allocations;
 
 // On: engine method calls (pointer and Variant calls) reach no engine method; a pointer call
 // writes a false byte, a Variant call a Nil result.
