@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include "terminal_fixture.h"
+#include "visible_bytes.h"
 
 namespace corvane_test {
 namespace {
 
+using corvane::test::visible;
 using standin::Engine;
 using standin::KeyEventSpec;
 using standin::Modifiers;
@@ -33,22 +35,6 @@ constexpr Modifiers CTRL{ false, true, false, false };
 constexpr Modifiers ALT{ false, false, true, false };
 constexpr Modifiers META{ false, false, false, true };
 constexpr Modifiers META_SHIFT{ true, false, false, true };
-
-std::string visible(const std::string &p_bytes) {
-	std::string out;
-	for (unsigned char c : p_bytes) {
-		if (c == 0x1b) {
-			out += "\\e";
-		} else if (c < 0x20 || c == 0x7f) {
-			char buffer[8];
-			std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-			out += buffer;
-		} else {
-			out += static_cast<char>(c);
-		}
-	}
-	return out;
-}
 
 std::string read_file(const std::string &p_path) {
 	std::ifstream in(p_path, std::ios::binary);

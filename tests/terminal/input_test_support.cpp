@@ -1,7 +1,6 @@
 #include "input_test_support.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -169,22 +168,6 @@ KeyInput key_release(int64_t p_keycode, int64_t p_unicode, GhosttyMods p_mods) {
 	KeyInput key = key_press(p_keycode, p_unicode, p_mods);
 	key.pressed = false;
 	return key;
-}
-
-std::string visible(std::string_view p_bytes) {
-	std::string out;
-	for (unsigned char c : p_bytes) {
-		if (c == 0x1b) {
-			out += "\\e";
-		} else if (c < 0x20 || c == 0x7f) {
-			char buffer[8];
-			std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-			out += buffer;
-		} else {
-			out += static_cast<char>(c);
-		}
-	}
-	return out;
 }
 
 } // namespace corvane::test

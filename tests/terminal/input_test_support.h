@@ -15,6 +15,7 @@
 #include "terminal/key_input.h"
 #include "terminal/mouse_input.h"
 #include "terminal/state.h"
+#include "visible_bytes.h"
 
 namespace corvane::test {
 
@@ -85,8 +86,5 @@ public:
 // Key events as the engine reports them.
 KeyInput key_press(int64_t p_keycode, int64_t p_unicode = 0, GhosttyMods p_mods = 0);
 KeyInput key_release(int64_t p_keycode, int64_t p_unicode = 0, GhosttyMods p_mods = 0);
-
-// Bytes shown with escapes, for failure messages.
-std::string visible(std::string_view p_bytes);
 
 } // namespace corvane::test
