@@ -43,11 +43,11 @@ func run_test() -> void:
 	var window := DisplayServer.window_get_native_handle(DisplayServer.WINDOW_HANDLE)
 	if not check(_xdotool(["windowfocus", "--sync", str(window)]), "xdotool gives the window the keyboard focus"):
 		return
-	check(await _wait_for(func(): return DisplayServer.window_is_focused()), "the engine sees its window focused")
+	check(await wait_until(func(): return DisplayServer.window_is_focused()), "the engine sees its window focused")
 
 	check(_xdotool(["type", "--delay", "5", "bash " + PROGRAM]) and _xdotool(["key", "Return"]),
 			"xdotool types the command")
-	if not check(await _wait_for(func(): return FileAccess.file_exists(READY)), "the typed command runs"):
+	if not check(await wait_until(func(): return FileAccess.file_exists(READY)), "the typed command runs"):
 		await screenshot("display_input_failed")
 		return
 
@@ -57,7 +57,7 @@ func run_test() -> void:
 	check(_xdotool(["mousemove", "--sync", "520", "90", "click", "5"]), "xdotool turns the wheel down elsewhere")
 	await get_tree().process_frame
 	check(_xdotool(["type", "q"]), "xdotool types the end of the reports")
-	if not check(await _wait_for(func(): return FileAccess.file_exists(REPORTS)), "the program wrote what it read"):
+	if not check(await wait_until(func(): return FileAccess.file_exists(REPORTS)), "the program wrote what it read"):
 		await screenshot("display_input_failed")
 		return
 	_check_reports(FileAccess.get_file_as_string(REPORTS))
@@ -109,13 +109,3 @@ func _xdotool(arguments: PackedStringArray) -> bool:
 	if status != 0:
 		print("xdotool %s: status %d: %s" % [" ".join(arguments), status, " ".join(output).strip_edges()])
 	return status == 0
-
-
-## Steps frames until the condition holds; false when it still does not after 20 seconds.
-func _wait_for(condition: Callable) -> bool:
-	var deadline := Time.get_ticks_msec() + 20000
-	while Time.get_ticks_msec() < deadline:
-		if condition.call():
-			return true
-		await get_tree().process_frame
-	return condition.call()

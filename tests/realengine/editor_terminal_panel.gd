@@ -64,7 +64,7 @@ func run_test() -> void:
 	DirAccess.remove_absolute(out_file)
 	check(await Keys.wait_for_editor_keys(get_tree()), "the editor lets keys through to the terminal")
 	Keys.type_text(get_tree().root, "printf 'corvane says %%s\\n' $((6*7)) | tee %s\n" % out_file)
-	if not check(await _wait_for_file(out_file), "the typed command ran"):
+	if not check(await wait_until(func(): return line_written(out_file)), "the typed command ran"):
 		await screen_capture("editor_terminal_failed")
 		return
 	check_equal(FileAccess.get_file_as_string(out_file), "corvane says 42\n", "the command's output")
@@ -94,7 +94,7 @@ func run_test() -> void:
 		if check(container != null, "the dock terminal sits in a dock's tab container"):
 			var tab := container.get_tab_idx_from_control(tab_control)
 			check(tab >= 0, "the dock terminal has a dock tab")
-			check(await _wait_for_focus(docked), "the dock terminal takes the focus")
+			check(await wait_until(func(): return get_viewport().gui_get_focus_owner() == docked), "the dock terminal takes the focus")
 			Keys.type_text(get_tree().root, "printf '\\e]2;%s\\a' corvane-dock\n")
 			check(await _wait_for_tab_title(container, tab_control, "corvane-dock"),
 					"the shell's title names the dock tab (%s)" % container.get_tab_title(tab))
@@ -138,28 +138,11 @@ static func _count_left(shells: Array) -> int:
 	return shells.filter(func(pid): return DirAccess.dir_exists_absolute("/proc/%d" % pid)).size()
 
 
-func _wait_for_focus(control: Control) -> bool:
-	for i in 600:
-		if get_viewport().gui_get_focus_owner() == control:
-			return true
-		await get_tree().process_frame
-	return false
-
-
 func _wait_for_tab_title(container: TabContainer, control: Node, title: String) -> bool:
 	var deadline := Time.get_ticks_msec() + 10000
 	while Time.get_ticks_msec() < deadline:
 		var tab := container.get_tab_idx_from_control(control)
 		if tab >= 0 and container.get_tab_title(tab) == title:
-			return true
-		await get_tree().process_frame
-	return false
-
-
-func _wait_for_file(path: String) -> bool:
-	var deadline := Time.get_ticks_msec() + 20000
-	while Time.get_ticks_msec() < deadline:
-		if FileAccess.file_exists(path) and FileAccess.get_file_as_string(path).ends_with("\n"):
 			return true
 		await get_tree().process_frame
 	return false

@@ -59,11 +59,11 @@ func run_test() -> void:
 	# retitles its tab.
 	var out_file := "/tmp/corvane-tabs.txt"
 	DirAccess.remove_absolute(out_file)
-	check(await _wait_for_focus(second), "the new tab's terminal takes the focus")
+	check(await wait_until(func(): return get_viewport().gui_get_focus_owner() == second), "the new tab's terminal takes the focus")
 	check(await Keys.wait_for_editor_keys(get_tree()), "the editor lets keys through to the terminal")
 	Keys.type_text(get_tree().root, "printf '\\e]2;%s\\a' build-shell\n")
 	Keys.type_text(get_tree().root, "echo second tab | tee %s\n" % out_file)
-	if check(await _wait_for_file(out_file), "the command typed into the second tab ran"):
+	if check(await wait_until(func(): return line_written(out_file)), "the command typed into the second tab ran"):
 		check_equal(FileAccess.get_file_as_string(out_file), "second tab\n", "the typed command's output")
 	check(await _wait_for_tab_title(1, "build-shell"), "the shell's title names its tab (%s)" % _tab_bar.get_tab_title(1))
 	check_equal(_tab_bar.get_tab_title(0), "bash", "the first tab keeps its title")
@@ -144,27 +144,10 @@ func _colours_in(image: Image) -> int:
 	return seen.size()
 
 
-func _wait_for_focus(control: Control) -> bool:
-	for i in 600:
-		if get_viewport().gui_get_focus_owner() == control:
-			return true
-		await get_tree().process_frame
-	return false
-
-
 func _wait_for_tab_title(tab: int, title: String) -> bool:
 	var deadline := Time.get_ticks_msec() + 10000
 	while Time.get_ticks_msec() < deadline:
 		if _tab_bar.get_tab_title(tab) == title:
-			return true
-		await get_tree().process_frame
-	return false
-
-
-func _wait_for_file(path: String) -> bool:
-	var deadline := Time.get_ticks_msec() + 20000
-	while Time.get_ticks_msec() < deadline:
-		if FileAccess.file_exists(path) and FileAccess.get_file_as_string(path).ends_with("\n"):
 			return true
 		await get_tree().process_frame
 	return false

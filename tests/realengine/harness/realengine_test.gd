@@ -142,6 +142,22 @@ func screen_capture(file_name: String) -> Image:
 	return Image.load_from_file(path)
 
 
+## Waits a frame at a time until the condition holds or the time is up; answers whether it
+## held.
+func wait_until(condition: Callable, timeout_ms := 20000) -> bool:
+	var deadline := Time.get_ticks_msec() + timeout_ms
+	while Time.get_ticks_msec() < deadline:
+		if condition.call():
+			return true
+		await get_tree().process_frame
+	return condition.call()
+
+
+## Whether the file is there and ends with a whole line: a shell's redirection has finished.
+static func line_written(path: String) -> bool:
+	return FileAccess.file_exists(path) and FileAccess.get_file_as_string(path).ends_with("\n")
+
+
 ## Waits until a frame has been drawn. The editor draws only when something changed, so in
 ## the editor this first asks it to redraw its interface.
 func drawn_frame() -> void:
