@@ -68,36 +68,17 @@ standin::ObjectId EditorSession::start() {
 }
 
 std::string EditorSession::use_shell(const std::string &p_folder, const std::string &p_title) {
-	const std::string dir = world.scratch().path() + "/" + p_folder;
-	fs::create_directories(dir);
-	const std::string path = dir + "/zsh";
-	{
-		std::ofstream out(path);
-		out << "#!/bin/sh\n";
-		out << "echo $$ > '" << dir << "/pid'\n";
-		if (!p_title.empty()) {
-			out << "printf '\\033]2;" << p_title << "\\007'\n";
-		}
-		out << "while [ ! -e '" << dir << "/stop' ]; do sleep 0.02; done\n";
-		out << "exit 3\n";
-	}
-	fs::permissions(path, fs::perms::owner_all);
+	const std::string path = world.waiting_shell(p_folder, p_title);
 	engine().set_editor_setting("corvane/terminal/shell", standin::Value(path));
-	return dir;
+	return fs::path(path).parent_path().string();
 }
 
 std::optional<int> EditorSession::shell_pid(const std::string &p_folder) {
-	const std::string file = world.scratch().path() + "/" + p_folder + "/pid";
-	int pid = 0;
-	const bool noted = world.step_until([&] {
-		std::ifstream in(file);
-		return static_cast<bool>(in >> pid);
-	});
-	return noted ? std::optional<int>(pid) : std::nullopt;
+	return world.waiting_shell_pid(p_folder);
 }
 
 void EditorSession::stop_shell(const std::string &p_folder) {
-	std::ofstream(world.scratch().path() + "/" + p_folder + "/stop") << "";
+	world.stop_waiting_shell(p_folder);
 }
 
 std::optional<standin::Value> EditorSession::setting(const std::string &p_key) {

@@ -56,6 +56,38 @@ std::string TerminalWorld::probe_shell(const std::string &p_name, std::initializ
 	return scratch_.script(p_name + ".sh", command);
 }
 
+std::string TerminalWorld::waiting_shell(const std::string &p_name, const std::string &p_title) {
+	const std::string dir = scratch_.path() + "/" + p_name;
+	fs::create_directories(dir);
+	const std::string path = dir + "/zsh";
+	{
+		std::ofstream out(path);
+		out << "#!/bin/sh\n";
+		out << "echo $$ > '" << dir << "/pid'\n";
+		if (!p_title.empty()) {
+			out << "printf '\\033]2;" << p_title << "\\007'\n";
+		}
+		out << "while [ ! -e '" << dir << "/stop' ]; do sleep 0.02; done\n";
+		out << "exit 3\n";
+	}
+	fs::permissions(path, fs::perms::owner_all);
+	return path;
+}
+
+std::optional<int> TerminalWorld::waiting_shell_pid(const std::string &p_name) {
+	const std::string file = scratch_.path() + "/" + p_name + "/pid";
+	int pid = 0;
+	const bool noted = step_until([&] {
+		std::ifstream in(file);
+		return static_cast<bool>(in >> pid);
+	});
+	return noted ? std::optional<int>(pid) : std::nullopt;
+}
+
+void TerminalWorld::stop_waiting_shell(const std::string &p_name) {
+	std::ofstream(scratch_.path() + "/" + p_name + "/stop") << "";
+}
+
 std::vector<std::string> TerminalWorld::report(const std::string &p_name) const {
 	std::ifstream in(report_path(p_name));
 	std::vector<std::string> lines;

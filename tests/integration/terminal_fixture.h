@@ -57,6 +57,14 @@ public:
 	// Adds the node to the tree, which runs its _ready.
 	void start(standin::ObjectId p_terminal);
 
+	// A shell script named "zsh" in a scratch folder named p_name, which notes its process id,
+	// prints the title (when one is given), waits for its stop file and exits with status 3.
+	// The script's path; the folder's other files are read and written by the two below.
+	std::string waiting_shell(const std::string &p_name, const std::string &p_title = "");
+	// The process id that shell noted, once it has (steps frames meanwhile).
+	std::optional<int> waiting_shell_pid(const std::string &p_name);
+	void stop_waiting_shell(const std::string &p_name);
+
 	// Steps frames of `p_delta` until the condition holds or the time runs out (real time);
 	// returns whether it held.
 	bool step_until(const std::function<bool()> &p_done, double p_delta = 0.016,

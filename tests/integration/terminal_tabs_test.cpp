@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 
@@ -65,35 +64,14 @@ public:
 
 	// The shell the next terminals run: a script named "zsh" in a directory of its own,
 	// which notes its process id and waits for its stop file, printing the title first.
+	// The directory's path.
 	std::string use_shell(const std::string &p_name, const std::string &p_title = "") {
-		const std::string dir = world.scratch().path() + "/" + p_name;
-		std::filesystem::create_directories(dir);
-		const std::string path = dir + "/zsh";
-		{
-			std::ofstream out(path);
-			out << "#!/bin/sh\n";
-			out << "echo $$ > '" << dir << "/pid'\n";
-			if (!p_title.empty()) {
-				out << "printf '\\033]2;" << p_title << "\\007'\n";
-			}
-			out << "while [ ! -e '" << dir << "/stop' ]; do sleep 0.02; done\n";
-			out << "exit 3\n";
-		}
-		std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+		const std::string path = world.waiting_shell(p_name, p_title);
 		engine.set_editor_setting(SHELL_SETTING, Value(path));
-		return dir;
+		return std::filesystem::path(path).parent_path().string();
 	}
-	// The process id the shell of that name noted, once it has.
-	std::optional<int> shell_pid(const std::string &p_name) {
-		const std::string file = world.scratch().path() + "/" + p_name + "/pid";
-		int pid = 0;
-		const bool noted = world.step_until([&] {
-			std::ifstream in(file);
-			return static_cast<bool>(in >> pid);
-		});
-		return noted ? std::optional<int>(pid) : std::nullopt;
-	}
-	void stop_shell(const std::string &p_name) { std::ofstream(world.scratch().path() + "/" + p_name + "/stop") << ""; }
+	std::optional<int> shell_pid(const std::string &p_name) { return world.waiting_shell_pid(p_name); }
+	void stop_shell(const std::string &p_name) { world.stop_waiting_shell(p_name); }
 
 	// A terminal through the strip's method, with the named shell.
 	ObjectId add(const std::string &p_shell_name, const std::string &p_title = "") {
