@@ -28,4 +28,12 @@ EngineBinding::~EngineBinding() {
 	engine_.reset();
 }
 
+std::vector<std::string> EngineBinding::error_lines() const {
+	std::vector<std::string> out;
+	for (const standin::LogLine &line : engine_->errors()) {
+		out.push_back(line.description);
+	}
+	return out;
+}
+
 } // namespace corvane_test

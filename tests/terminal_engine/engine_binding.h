@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "standin/engine.h"
 
@@ -16,6 +18,8 @@ public:
 	EngineBinding &operator=(const EngineBinding &) = delete;
 
 	standin::Engine &engine() { return *engine_; }
+	// The error lines printed so far, as the engine shows them.
+	std::vector<std::string> error_lines() const;
 
 private:
 	std::unique_ptr<standin::Engine> engine_;

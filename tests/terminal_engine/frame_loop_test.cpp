@@ -80,14 +80,6 @@ protected:
 				p_state.emulator.get(), reinterpret_cast<const uint8_t *>(p_bytes.data()), p_bytes.size());
 	}
 
-	std::vector<std::string> error_lines() {
-		std::vector<std::string> out;
-		for (const standin::LogLine &line : engine.errors()) {
-			out.push_back(line.description);
-		}
-		return out;
-	}
-
 	EngineBinding binding{ standin::EngineConfig{} };
 	standin::Engine &engine = binding.engine();
 	ScriptDir scripts;
@@ -237,7 +229,7 @@ TEST_F(FrameLoop, AFailedRepaintIsLoggedAndTriedAgainNextEligibleFrame) {
 	g_calls.fail_repaint = true;
 	frame(*state);
 	EXPECT_EQ(g_calls.repaints, 1);
-	EXPECT_THAT(error_lines(), ::testing::ElementsAre("[corvane] repaint failed: invalid value"));
+	EXPECT_THAT(binding.error_lines(), ::testing::ElementsAre("[corvane] repaint failed: invalid value"));
 	EXPECT_TRUE(state->dirty);
 	g_calls.fail_repaint = false;
 	const FrameReport report = frame(*state);

@@ -30,14 +30,6 @@ protected:
 		return started ? std::move(*started) : nullptr;
 	}
 
-	std::vector<std::string> error_lines() {
-		std::vector<std::string> out;
-		for (const standin::LogLine &line : engine.errors()) {
-			out.push_back(line.description);
-		}
-		return out;
-	}
-
 	EngineBinding binding{ standin::EngineConfig{} };
 	standin::Engine &engine = binding.engine();
 	ScriptDir scripts;
@@ -50,8 +42,8 @@ TEST_F(InputEngine, AFontSizeChangeWithoutCellsIsLoggedAndChangesNothing) {
 	const int32_t pixel_size = state->pixel_size;
 	const uint16_t cols = state->cols;
 	adjust_font_pt(*state, 1, &no_cells);
-	EXPECT_THAT(
-			error_lines(), ::testing::ElementsAre("[corvane] font size change failed: font produced zero cell size"));
+	EXPECT_THAT(binding.error_lines(),
+			::testing::ElementsAre("[corvane] font size change failed: font produced zero cell size"));
 	EXPECT_EQ(state->font_pt, 14);
 	EXPECT_EQ(state->pixel_size, pixel_size);
 	EXPECT_EQ(state->cols, cols);
