@@ -12,9 +12,9 @@
 //           kernel's default queue of 16384); then the thread is let go and the main thread
 //           drains: the events per second the watcher and the drain work off on their own,
 //           without a writer setting the pace;
-//   tree:   a tree of `directories` directories (default 20000): how long the first walk
-//           takes to watch them all, and how long dropping the watcher takes, once settled and
-//           while it is still walking.
+//   tree:   a tree of `directories` directories (default 20000): how long starting takes
+//           (the start watches every directory before it returns) and how long dropping the
+//           watcher takes.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,9 +81,6 @@ struct CountedWatch {
 		}
 		sync = std::make_unique<ExternalSync>(
 				std::move(*watcher), std::move(receiver), p_root.string(), p_root.string());
-		while (!sync->watcher->is_settled()) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
 	}
 };
 
@@ -167,9 +164,6 @@ void bench_backlog() {
 		sender.send(std::move(p_item));
 	});
 	ExternalSync sync(std::move(*watcher), std::move(receiver), scratch.dir.string(), scratch.dir.string());
-	while (!sync.watcher->is_settled()) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
 	for (int i = 0; i < FILES; ++i) {
 		const std::string path = (scratch.dir / ("f" + std::to_string(i))).string();
 		const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
@@ -195,24 +189,15 @@ void bench_tree(int p_directories) {
 	auto start = Clock::now();
 	auto watcher = FileWatcher::start(scratch.dir.string(), [](WatchItem) {});
 	const double start_call = seconds_since(start);
-	while (!(*watcher)->is_settled()) {
-		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	if (!watcher) {
+		std::fprintf(stderr, "watch failed: %s\n", watcher.error().c_str());
+		std::exit(1);
 	}
-	const double settled = seconds_since(start);
 	start = Clock::now();
 	watcher->reset();
-	const double drop_settled = seconds_since(start);
-
-	auto walking = FileWatcher::start(scratch.dir.string(), [](WatchItem) {});
-	std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	const bool was_walking = !(*walking)->is_settled();
-	start = Clock::now();
-	walking->reset();
-	const double drop_walking = seconds_since(start);
-	std::printf("tree: %d directories; start returns in %.2f ms, all watched after %.1f ms; drop takes %.1f ms "
-				"once watching, %.1f ms %s\n",
-			p_directories + p_directories / width + 1, start_call * 1e3, settled * 1e3, drop_settled * 1e3,
-			drop_walking * 1e3, was_walking ? "during the first walk" : "(the walk had already ended)");
+	const double drop = seconds_since(start);
+	std::printf("tree: %d directories; start (every directory watched) takes %.1f ms; drop takes %.1f ms\n",
+			p_directories + p_directories / width + 1, start_call * 1e3, drop * 1e3);
 }
 
 } // namespace

@@ -74,6 +74,9 @@ struct FileWatcher::Loop {
 	// The last event handed to the sink from the current read, to fold repeats.
 	WatchKind last_kind = WatchKind::ANY;
 	std::string last_path;
+	// While the first walk runs on the owner's thread, its errors wait here; the watcher's
+	// thread sends them first, so that the sink is only ever called from that thread.
+	std::vector<std::string> *held_errors = nullptr;
 
 	~Loop() { close_fd(inotify_fd); }
 
@@ -99,7 +102,13 @@ struct FileWatcher::Loop {
 		sink(WatchEvent{ p_kind, { p_path } });
 	}
 
-	void send_error(std::string p_message) { sink(WatchError{ std::move(p_message) }); }
+	void send_error(std::string p_message) {
+		if (held_errors) {
+			held_errors->push_back(std::move(p_message));
+			return;
+		}
+		sink(WatchError{ std::move(p_message) });
+	}
 
 	void note_failure(WalkErrors &r_errors, int p_errno, const std::string &p_dir) {
 		if (p_errno == ENOENT || p_errno == ENOTDIR) {
@@ -261,9 +270,19 @@ struct FileWatcher::Loop {
 		return true;
 	}
 
-	void run(int p_wake_fd, std::atomic<bool> &r_settled) {
+	// Watches the whole tree before the thread runs: a change anywhere below the root after
+	// `start` returns is seen, either by a watch already in place or, for a directory made
+	// meanwhile, by the walk of what it holds.
+	void first_walk(std::vector<std::string> &r_errors) {
+		held_errors = &r_errors;
 		watch_tree(root, Report::NOTHING);
-		r_settled.store(true, std::memory_order_release);
+		held_errors = nullptr;
+	}
+
+	void run(int p_wake_fd, std::vector<std::string> p_first_errors) {
+		for (std::string &message : p_first_errors) {
+			send_error(std::move(message));
+		}
 		auto buffer = std::make_unique<EventBuffer>();
 		std::array<pollfd, 2> fds{ pollfd{ inotify_fd, POLLIN, 0 }, pollfd{ p_wake_fd, POLLIN, 0 } };
 		while (!stopping->load(std::memory_order_relaxed)) {
@@ -306,12 +325,14 @@ Result<std::unique_ptr<FileWatcher>, std::string> FileWatcher::start(const std::
 	if (watcher->wake_fd < 0) {
 		return std::string("eventfd failed: ") + errno_text(errno);
 	}
+	std::vector<std::string> first_errors;
+	loop->first_walk(first_errors);
 	watcher->loop = std::move(loop);
 	try {
 		FileWatcher *w = watcher.get();
-		watcher->thread = std::thread([w] {
+		watcher->thread = std::thread([w, errors = std::move(first_errors)]() mutable {
 			pthread_setname_np(pthread_self(), WATCHER_THREAD_NAME);
-			w->loop->run(w->wake_fd, w->settled);
+			w->loop->run(w->wake_fd, std::move(errors));
 		});
 	} catch (const std::system_error &e) {
 		return std::string("cannot start the watcher thread: ") + e.what();

@@ -4,8 +4,11 @@
 // watcher's thread, which hands each event and each error to the sink as it occurs and
 // touches nothing else. The sink is called only from the watcher's thread.
 //
-// What it watches: the root and every directory below it that is not a symbolic link, added
-// on the watcher's thread after `start` returns. A directory created (or moved in) later is
+// What it watches: the root and every directory below it that is not a symbolic link. `start`
+// walks the tree and adds every watch before it returns (a few milliseconds for a project of
+// a thousand directories, about 0.1 s for twenty thousand), so no change made after it
+// returns can fall between two watches; errors of that walk reach the sink from the
+// watcher's thread like any other. A directory created (or moved in) later is
 // watched as soon as its event is read, and whatever it already holds by then is reported as
 // created, so a tree unpacked in one go is reported whole. Directories named ".git" or ".godot"
 // below the root are not descended into: nothing under them is ever reconciled. A directory
@@ -44,10 +47,6 @@ public:
 	FileWatcher(const FileWatcher &) = delete;
 	FileWatcher &operator=(const FileWatcher &) = delete;
 
-	// The first walk of the tree has added every watch; changes anywhere below the root are
-	// seen from here on (before, only those in directories already reached).
-	bool is_settled() const { return settled.load(std::memory_order_acquire); }
-
 	struct Loop; // the watcher thread's own state
 
 private:
@@ -56,7 +55,6 @@ private:
 	std::unique_ptr<Loop> loop;
 	int wake_fd = -1;
 	std::atomic<bool> stopping{ false };
-	std::atomic<bool> settled{ false };
 	std::thread thread;
 };
 

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "sync/file_watcher.h"
 #include "sync_test_support.h"
@@ -41,10 +43,42 @@ TEST(FileWatcher, StartFailsWithoutADirectory) {
 	}
 }
 
+// The whole tree is watched once the watcher has started: changes made at once, in
+// directories a walk on another thread would reach last, are not lost.
+TEST(FileWatcher, ChangesRightAfterTheStartAreSeenAllOverALargeTree) {
+	TempTree tree;
+	constexpr int DIRECTORIES = 3000;
+	for (int i = 0; i < DIRECTORIES; ++i) {
+		make_dirs(tree / ("d" + std::to_string(i) + "/x"));
+	}
+	std::vector<std::string> written;
+	for (int i = 0; i < DIRECTORIES; i += 250) {
+		write_file(tree / ("d" + std::to_string(i) + "/x/old.gd"));
+		written.push_back(tree / ("d" + std::to_string(i) + "/x/new.gd"));
+	}
+	Collected seen;
+	auto watcher = start_watcher(tree.path(), seen.sink());
+	ASSERT_NE(watcher, nullptr);
+	for (int i = 0; i < DIRECTORIES; i += 250) {
+		write_file(tree / ("d" + std::to_string(i) + "/x/old.gd"), "changed");
+	}
+	for (const std::string &path : written) {
+		write_file(path);
+	}
+	settle(seen, tree);
+	for (int i = 0; i < DIRECTORIES; i += 250) {
+		EXPECT_TRUE(seen.saw(WatchKind::MODIFY, tree / ("d" + std::to_string(i) + "/x/old.gd"))) << i;
+	}
+	for (const std::string &path : written) {
+		EXPECT_TRUE(seen.saw(WatchKind::CREATE, path)) << path;
+	}
+	EXPECT_EQ(seen.error_count(), 0u);
+}
+
 TEST(FileWatcher, KindsOfEventsOnFiles) {
 	TempTree tree;
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 	write_file(tree / "a.gd", "one");
 	fs::rename(tree / "a.gd", tree / "b.gd");
 	{
@@ -72,7 +106,7 @@ TEST(FileWatcher, WritesDeepInATreeThatExistedBeforeTheStart) {
 		make_dirs(tree / ("d" + std::to_string(i) + "/e/f"));
 	}
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 	for (int i = 0; i < 30; ++i) {
 		write_file(tree / ("d" + std::to_string(i) + "/e/f/x.gd"));
 	}
@@ -85,7 +119,7 @@ TEST(FileWatcher, WritesDeepInATreeThatExistedBeforeTheStart) {
 TEST(FileWatcher, ADirectoryCreatedAndFilledAtOnceIsReportedWhole) {
 	TempTree tree;
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 	// What an unpacked archive or a checkout does: directories and files in one go, faster
 	// than the watcher can add a watch to each new directory.
 	std::vector<std::string> files;
@@ -119,7 +153,7 @@ TEST(FileWatcher, RenameOutOfAndIntoTheTree) {
 	write_file(outside / "arriving/x.gd");
 	write_file(outside / "arriving/deep/y.gd");
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 
 	fs::rename(tree / "leaving", outside / "left");
 	ASSERT_TRUE(seen.wait_for_path(tree / "leaving"));
@@ -143,7 +177,7 @@ TEST(FileWatcher, RenameWithinTheTreeFollowsTheNewName) {
 	TempTree tree;
 	write_file(tree / "old/sub/a.gd");
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 	fs::rename(tree / "old", tree / "new");
 	write_file(tree / "new/sub/b.gd");
 	ASSERT_TRUE(seen.wait_for_path(tree / "new/sub/b.gd"));
@@ -156,7 +190,7 @@ TEST(FileWatcher, ADeletedDirectoryMadeAgainIsWatchedAgain) {
 	TempTree tree;
 	write_file(tree / "d/a.gd");
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 	fs::remove_all(tree / "d");
 	ASSERT_TRUE(seen.wait_for([&](const Collected &p_c) { return p_c.saw(WatchKind::REMOVE, tree / "d"); }));
 	EXPECT_TRUE(seen.saw(WatchKind::REMOVE, tree / "d/a.gd"));
@@ -174,7 +208,7 @@ TEST(FileWatcher, RepositoryCacheAndLinkedDirectoriesAreNotDescended) {
 	make_dirs(outside / "linked");
 	fs::create_directory_symlink(outside / "linked", tree / "link");
 	Collected seen;
-	auto watcher = start_settled(tree.path(), seen.sink());
+	auto watcher = start_watcher(tree.path(), seen.sink());
 	write_file(tree / ".git/objects/ab");
 	write_file(tree / "sub/.godot/imported/x.ctex");
 	write_file(outside / "linked/through_link.gd");
@@ -193,7 +227,7 @@ TEST(FileWatcher, TheRootItselfGoingAwayIsReported) {
 	TempTree holder;
 	make_dirs(holder / "proj");
 	Collected seen;
-	auto watcher = start_settled(holder / "proj", seen.sink());
+	auto watcher = start_watcher(holder / "proj", seen.sink());
 	fs::remove(holder / "proj");
 	EXPECT_TRUE(seen.wait_for([&](const Collected &p_c) { return p_c.saw(WatchKind::REMOVE, holder / "proj"); }));
 }
@@ -205,23 +239,14 @@ TEST(FileWatcher, DroppingEndsTheThread) {
 	}
 	const size_t before = thread_count();
 	Collected seen;
-	for (bool wait_until_settled : { true, false }) {
-		SCOPED_TRACE(wait_until_settled ? "watching" : "still walking the tree");
-		std::unique_ptr<FileWatcher> watcher;
-		if (wait_until_settled) {
-			watcher = start_settled(tree.path(), seen.sink());
-		} else {
-			auto started = FileWatcher::start(tree.path(), seen.sink());
-			ASSERT_TRUE(started.has_value());
-			watcher = std::move(*started);
-		}
-		EXPECT_EQ(thread_count(), before + 1);
-		// The name is set by the thread itself, first thing.
-		EXPECT_TRUE(wait_until([] { return thread_names().count(WATCHER_THREAD_NAME) == 1; }));
-		watcher.reset();
-		EXPECT_EQ(thread_count(), before);
-		EXPECT_EQ(thread_names().count(WATCHER_THREAD_NAME), 0u);
-	}
+	std::unique_ptr<FileWatcher> watcher = start_watcher(tree.path(), seen.sink());
+	ASSERT_NE(watcher, nullptr);
+	EXPECT_EQ(thread_count(), before + 1);
+	// The name is set by the thread itself, first thing.
+	EXPECT_TRUE(wait_until([] { return thread_names().count(WATCHER_THREAD_NAME) == 1; }));
+	watcher.reset();
+	EXPECT_EQ(thread_count(), before);
+	EXPECT_EQ(thread_names().count(WATCHER_THREAD_NAME), 0u);
 }
 
 } // namespace

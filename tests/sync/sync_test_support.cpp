@@ -168,19 +168,10 @@ bool same_paths(const PathSet &p_a, const PathSet &p_b) {
 	return true;
 }
 
-std::unique_ptr<FileWatcher> start_settled(const std::string &p_root, FileWatcher::Sink p_sink) {
+std::unique_ptr<FileWatcher> start_watcher(const std::string &p_root, FileWatcher::Sink p_sink) {
 	auto started = FileWatcher::start(p_root, std::move(p_sink));
 	EXPECT_TRUE(started.has_value()) << (started ? "" : started.error());
-	if (!started) {
-		return nullptr;
-	}
-	std::unique_ptr<FileWatcher> watcher = std::move(*started);
-	const auto deadline = std::chrono::steady_clock::now() + 10s;
-	while (!watcher->is_settled() && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(1ms);
-	}
-	EXPECT_TRUE(watcher->is_settled());
-	return watcher;
+	return started ? std::move(*started) : nullptr;
 }
 
 } // namespace corvane::test

@@ -81,7 +81,7 @@ private:
 // The same paths, compared as paths (a set's own == compares the spelling).
 bool same_paths(const PathSet &p_a, const PathSet &p_b);
 
-// Starts a watcher on the directory and waits until its first walk is done.
-std::unique_ptr<FileWatcher> start_settled(const std::string &p_root, FileWatcher::Sink p_sink);
+// Starts a watcher on the directory (a failure fails the test and answers null).
+std::unique_ptr<FileWatcher> start_watcher(const std::string &p_root, FileWatcher::Sink p_sink);
 
 } // namespace corvane::test

@@ -25,11 +25,6 @@ PassScenario::PassScenario(ProjectOptions p_options) : project(std::move(p_optio
 	sync = std::make_unique<ExternalSync>(
 			std::move(*watcher), std::move(receiver), project.dir(), canonical_or_same(project.dir()));
 	sync->library_map = build_library_map();
-	const auto deadline = std::chrono::steady_clock::now() + 10s;
-	while (!sync->watcher->is_settled() && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(1ms);
-	}
-	EXPECT_TRUE(sync->watcher->is_settled());
 	project.take_calls();
 }
 

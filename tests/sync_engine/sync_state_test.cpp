@@ -33,14 +33,6 @@ bool wait_pending(ExternalSync &r_sync, const std::string &p_path, std::chrono::
 	return false;
 }
 
-void wait_settled(const ExternalSync &p_sync) {
-	const auto deadline = std::chrono::steady_clock::now() + 10s;
-	while (!p_sync.watcher->is_settled() && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(1ms);
-	}
-	ASSERT_TRUE(p_sync.watcher->is_settled());
-}
-
 TEST(SyncState, RootsFromTheEngineAndTheWatchOnTheCanonicalOne) {
 	EditorProject project(ProjectOptions{ .editor = true, .below = {}, .through_link = true });
 	auto sync = start_external_sync();
@@ -48,7 +40,6 @@ TEST(SyncState, RootsFromTheEngineAndTheWatchOnTheCanonicalOne) {
 	EXPECT_EQ(sync->root, project.dir());
 	EXPECT_EQ(sync->canonical_root, project.real_dir());
 	EXPECT_NE(sync->root, sync->canonical_root);
-	wait_settled(*sync);
 	// The watch reports the canonical path; the sync spells it under the root.
 	write_file(project.real_dir() + "/scenes/a.tscn");
 	EXPECT_TRUE(wait_pending(*sync, project / "scenes/a.tscn"));
@@ -77,7 +68,6 @@ TEST(SyncState, AProjectInsideARepositoryDirectoryReconcilesNothing) {
 		});
 		ASSERT_TRUE(watcher.has_value());
 		ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
-		wait_settled(sync);
 		write_file(project / "main.gd");
 		write_file(project / "scenes/a.tscn");
 		const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -148,7 +138,6 @@ TEST(SyncState, AnOverflowWarnsOnceAndLosesNoLaterChange) {
 	});
 	ASSERT_TRUE(watcher.has_value());
 	ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
-	wait_settled(sync);
 
 	write_file(project / "first.gd");
 	gate->wait_until_entered();
