@@ -7,8 +7,11 @@
 //    with the part spent in the kernel (reading the pseudo-terminal) shown apart.
 //    The same bytes are then fed straight into ghostty_terminal_vt_write in 64 KiB pieces,
 //    and that CPU time is printed too. The figure is the ratio emulator / terminal (1.0: the
-//    terminal adds nothing to the emulator's own cost). Each is the median of `runs`
-//    (default 5) runs.
+//    terminal adds nothing to the emulator's own cost). A third case reads the same `cat`
+//    from a bare pseudo-terminal in a blocking loop straight into the emulator, with no
+//    engine and none of our code: what any reader of a pseudo-terminal pays, the kernel's
+//    reads included, so that ratio shows the terminal's own share. Each is the median of
+//    `runs` (default 5) runs.
 // 2. Memory: the resident set of one idle terminal whose 10,000 lines of scrollback are
 //    filled, measured as the growth of this process's resident set when a second terminal
 //    starts and fills its scrollback beside a first, idle one (which holds the shared font
@@ -16,8 +19,13 @@
 //
 // The repaint the frames run is the current one (clears, render state update, colours).
 
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -171,6 +179,42 @@ Cpu feed_emulator(const std::string &p_text) {
 	return cpu_now() - start;
 }
 
+// `cat` of the file on a raw pseudo-terminal, read in a blocking loop into an emulator.
+Cpu read_pty_into_emulator(const fs::path &p_file) {
+	auto terminal = corvane::make_terminal(140, 40, 1000);
+	if (!terminal) {
+		std::fprintf(stderr, "cannot make a terminal\n");
+		std::exit(1);
+	}
+	termios raw{};
+	cfmakeraw(&raw);
+	winsize size{ 40, 140, 0, 0 };
+	int master = -1;
+	const pid_t child = forkpty(&master, nullptr, &raw, &size);
+	if (child < 0) {
+		std::perror("forkpty");
+		std::exit(1);
+	}
+	if (child == 0) {
+		execlp("cat", "cat", p_file.c_str(), static_cast<char *>(nullptr));
+		_exit(127);
+	}
+	const Cpu start = cpu_now();
+	std::vector<uint8_t> buffer(65536);
+	for (;;) {
+		const ssize_t n = read(master, buffer.data(), buffer.size());
+		if (n > 0) {
+			ghostty_terminal_vt_write(terminal->get(), buffer.data(), static_cast<size_t>(n));
+		} else if (n == 0 || errno != EINTR) {
+			break; // EIO once `cat` has ended and closed the other side
+		}
+	}
+	const Cpu used = cpu_now() - start;
+	close(master);
+	waitpid(child, nullptr, 0);
+	return used;
+}
+
 void measure_memory(const fs::path &p_dir) {
 	World world;
 	const long empty = resident_kib();
@@ -210,7 +254,7 @@ int main(int argc, char **argv) {
 	const fs::path file = dir / "log.txt";
 	std::ofstream(file, std::ios::binary) << text;
 
-	std::vector<double> terminal_cpu, terminal_system, emulator_cpu, emulator_system, frames;
+	std::vector<double> terminal_cpu, terminal_system, emulator_cpu, emulator_system, bare_cpu, bare_system, frames;
 	for (int run = 0; run < runs; ++run) {
 		const DrainRun drained = drain_through_terminal(dir, file);
 		terminal_cpu.push_back(drained.cpu.total());
@@ -219,9 +263,14 @@ int main(int argc, char **argv) {
 		const Cpu fed = feed_emulator(text);
 		emulator_cpu.push_back(fed.total());
 		emulator_system.push_back(fed.system);
-		std::printf("run %d: terminal %d frames, %.3f s CPU (%.3f s of it in the kernel); emulator alone %.3f s CPU "
-					"(%.3f s in the kernel)\n",
-				run + 1, drained.frames, drained.cpu.total(), drained.cpu.system, fed.total(), fed.system);
+		const Cpu bare = read_pty_into_emulator(file);
+		bare_cpu.push_back(bare.total());
+		bare_system.push_back(bare.system);
+		std::printf(
+				"run %d: terminal %d frames, %.3f s CPU (%.3f s of it in the kernel); emulator alone %.3f s CPU "
+				"(%.3f s in the kernel); bare pseudo-terminal into the emulator %.3f s CPU (%.3f s in the kernel)\n",
+				run + 1, drained.frames, drained.cpu.total(), drained.cpu.system, fed.total(), fed.system, bare.total(),
+				bare.system);
 	}
 	const double t = median(terminal_cpu);
 	const double e = median(emulator_cpu);
@@ -230,6 +279,10 @@ int main(int argc, char **argv) {
 				"emulator alone %.3f s CPU (%.0f MB/s; %.3f s in the kernel); ratio emulator/terminal %.2f "
 				"(goal >= 0.8)\n",
 			mib, runs, median(frames), t, mb / t, median(terminal_system), e, mb / e, median(emulator_system), e / t);
+	const double b = median(bare_cpu);
+	std::printf("bare pseudo-terminal read into the emulator: %.3f s CPU (%.3f s in the kernel); ratio bare/terminal "
+				"%.2f (the terminal's own share of its cost: %.0f%%)\n",
+			b, median(bare_system), b / t, 100.0 * (t - b) / t);
 
 	measure_memory(dir);
 	fs::remove_all(dir);
