@@ -33,6 +33,7 @@
 #include "godot/engine_method.h"
 #include "godot/interface.h"
 #include "heap_count.h"
+#include "spread.h"
 #include "standin/engine.h"
 
 namespace {
@@ -119,10 +120,10 @@ void report(const char *p_what, const std::function<void()> &p_call, int p_calls
 	for (const Sample &s : samples) {
 		times.push_back(s.ns_per_call);
 	}
-	std::sort(times.begin(), times.end());
+	const corvane::bench::Spread spread = corvane::bench::spread_of(times);
 	const Sample &last = samples.back();
 	std::printf("%-22s %9.1f ns/call (%.1f .. %.1f)  allocations %.2f  names %.2f  singletons %.2f\n", p_what,
-			times[times.size() / 2], times.front(), times.back(), last.allocations, last.names, last.singletons);
+			spread.median, spread.min, spread.max, last.allocations, last.names, last.singletons);
 }
 
 struct Probe : godot::Instance {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "heap_count.h"
+#include "spread.h"
 #include "terminal/clipboard.h"
 #include "terminal/input_state.h"
 #include "terminal/key_input.h"
@@ -53,8 +54,7 @@ Measure measure(long p_events, const std::function<void(long)> &p_event) {
 		allocations = double(corvane::test::heap_allocations() - before) / double(p_events);
 		times.push_back(std::chrono::duration<double, std::nano>(end - start).count() / double(p_events));
 	}
-	std::sort(times.begin(), times.end());
-	return { times[2], allocations };
+	return { corvane::bench::median_of(times), allocations };
 }
 
 void print(const char *p_name, const Measure &p_measure) {

@@ -9,6 +9,7 @@
 // Each figure is the median of the repeats with the fastest and slowest run beside it.
 
 #include "pty/unix/pty_session.h"
+#include "spread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,19 +27,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Spread {
-	double median_ms = 0;
-	double min_ms = 0;
-	double max_ms = 0;
-};
-
-Spread spread_of(std::vector<double> p_samples) {
-	std::sort(p_samples.begin(), p_samples.end());
-	const std::size_t n = p_samples.size();
-	const double median = n % 2 == 1 ? p_samples[n / 2] : (p_samples[n / 2 - 1] + p_samples[n / 2]) / 2;
-	return Spread{ median, p_samples.front(), p_samples.back() };
-}
+using corvane::bench::Spread;
+using corvane::bench::spread_of;
 
 double ms_since(Clock::time_point p_start) {
 	return std::chrono::duration<double, std::milli>(Clock::now() - p_start).count();
@@ -143,8 +133,8 @@ std::optional<Spread> bench_close(int p_repeats, int &r_checks) {
 }
 
 void print(const char *p_label, const Spread &p_spread) {
-	std::printf("%-28s median %8.3f ms   min %8.3f   max %8.3f\n", p_label, p_spread.median_ms, p_spread.min_ms,
-			p_spread.max_ms);
+	std::printf(
+			"%-28s median %8.3f ms   min %8.3f   max %8.3f\n", p_label, p_spread.median, p_spread.min, p_spread.max);
 }
 
 } // namespace

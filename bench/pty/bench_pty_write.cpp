@@ -13,6 +13,7 @@
 //              each flush, which is what the main thread pays per frame.
 
 #include "pty/unix/pty_session.h"
+#include "spread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,22 +37,11 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using corvane::bench::Spread;
+using corvane::bench::spread_of;
 constexpr std::size_t CHUNK = 64 * 1024;
 constexpr std::size_t PASTE = 4 * 1024 * 1024;
 constexpr auto FRAME = std::chrono::microseconds(16667);
-
-struct Spread {
-	double median = 0;
-	double min = 0;
-	double max = 0;
-};
-
-Spread spread_of(std::vector<double> p_samples) {
-	std::sort(p_samples.begin(), p_samples.end());
-	const std::size_t n = p_samples.size();
-	const double median = n % 2 == 1 ? p_samples[n / 2] : (p_samples[n / 2 - 1] + p_samples[n / 2]) / 2;
-	return Spread{ median, p_samples.front(), p_samples.back() };
-}
 
 void print(const char *p_label, const Spread &p_spread, const char *p_unit) {
 	std::printf("%-26s median %10.3f %-5s  min %10.3f  max %10.3f\n", p_label, p_spread.median, p_unit, p_spread.min,

@@ -30,6 +30,7 @@
 
 #include "godot/engine_method.h"
 #include "godot/interface.h"
+#include "spread.h"
 #include "standin/engine.h"
 #include "terminal/repaint.h"
 #include "terminal/startup.h"
@@ -37,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::bench::median_of;
 
 constexpr int COLS = 200;
 constexpr int ROWS = 60;
@@ -45,11 +47,6 @@ double thread_cpu_ns() {
 	timespec now{};
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
 	return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
-double median(std::vector<double> p_values) {
-	std::sort(p_values.begin(), p_values.end());
-	return p_values[p_values.size() / 2];
 }
 
 // Cuts or pads the row to exactly COLS cells; every character of `p_row` outside escape
@@ -234,13 +231,13 @@ int main(int p_argc, char **p_argv) {
 		shaped_unchanged = engine.font_record().shaped_strings.size() - shaped_between;
 	}
 	const double cells = COLS * ROWS;
-	const double first_ns = median(first) / cells;
-	const double unchanged_ns = median(unchanged) / cells;
+	const double first_ns = median_of(first) / cells;
+	const double unchanged_ns = median_of(unchanged) / cells;
 	std::printf("repaint of %d x %d cells of mixed text, %d runs, thread CPU time (medians)\n", COLS, ROWS, runs);
-	std::printf("  first:     %8.1f ns per cell  (%6.2f ms, %zu texts shaped)\n", first_ns, median(first) / 1e6,
+	std::printf("  first:     %8.1f ns per cell  (%6.2f ms, %zu texts shaped)\n", first_ns, median_of(first) / 1e6,
 			shaped_first);
-	std::printf("  unchanged: %8.1f ns per cell  (%6.2f ms, %zu texts shaped)\n", unchanged_ns, median(unchanged) / 1e6,
-			shaped_unchanged);
+	std::printf("  unchanged: %8.1f ns per cell  (%6.2f ms, %zu texts shaped)\n", unchanged_ns,
+			median_of(unchanged) / 1e6, shaped_unchanged);
 	std::printf("  unchanged / first: %.3f (goal: at most 0.2)\n", unchanged_ns / first_ns);
 	std::printf("  drawing commands per repaint: %zu\n", commands_of(engine, state));
 	started->reset();

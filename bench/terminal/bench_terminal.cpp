@@ -37,12 +37,14 @@
 #include <thread>
 #include <vector>
 
+#include "spread.h"
 #include "standin/engine.h"
 #include "vt/vt_handle.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::bench::median_of;
 using standin::ObjectId;
 using standin::Value;
 
@@ -73,11 +75,6 @@ long resident_kib() {
 		}
 	}
 	return -1;
-}
-
-double median(std::vector<double> p_values) {
-	std::sort(p_values.begin(), p_values.end());
-	return p_values[p_values.size() / 2];
 }
 
 // Lines of 40 to 119 printable characters ending in CR LF, like a build log.
@@ -272,17 +269,18 @@ int main(int argc, char **argv) {
 				run + 1, drained.frames, drained.cpu.total(), drained.cpu.system, fed.total(), fed.system, bare.total(),
 				bare.system);
 	}
-	const double t = median(terminal_cpu);
-	const double e = median(emulator_cpu);
+	const double t = median_of(terminal_cpu);
+	const double e = median_of(emulator_cpu);
 	const double mb = static_cast<double>(mib << 20) / 1e6;
 	std::printf("drain %zu MiB (median of %d): terminal %.0f frames, %.3f s CPU (%.0f MB/s; %.3f s in the kernel); "
 				"emulator alone %.3f s CPU (%.0f MB/s; %.3f s in the kernel); ratio emulator/terminal %.2f "
 				"(goal >= 0.8)\n",
-			mib, runs, median(frames), t, mb / t, median(terminal_system), e, mb / e, median(emulator_system), e / t);
-	const double b = median(bare_cpu);
+			mib, runs, median_of(frames), t, mb / t, median_of(terminal_system), e, mb / e, median_of(emulator_system),
+			e / t);
+	const double b = median_of(bare_cpu);
 	std::printf("bare pseudo-terminal read into the emulator: %.3f s CPU (%.3f s in the kernel); ratio bare/terminal "
 				"%.2f (the terminal's own share of its cost: %.0f%%)\n",
-			b, median(bare_system), b / t, 100.0 * (t - b) / t);
+			b, median_of(bare_system), b / t, 100.0 * (t - b) / t);
 
 	measure_memory(dir);
 	fs::remove_all(dir);
