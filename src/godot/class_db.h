@@ -93,6 +93,11 @@ using Value = std::variant<std::monostate, bool, int64_t, double, String, Varian
 // `CallOutcome::fail(reason)` make one.
 using CallOutcome = corvane::Result<Value, std::string>;
 
+// PropertyHint values (the engine's global enum) used for properties and editor settings.
+inline constexpr uint32_t PROPERTY_HINT_RANGE = 1;
+inline constexpr uint32_t PROPERTY_HINT_ENUM = 2;
+inline constexpr uint32_t PROPERTY_HINT_PLACEHOLDER_TEXT = 20;
+
 struct ArgInfo {
 	GDExtensionVariantType type = GDEXTENSION_VARIANT_TYPE_NIL;
 	GDExtensionClassMethodArgumentMetadata metadata = GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;

@@ -1,5 +1,6 @@
 #include "plugin/plugin_settings.h"
 
+#include "godot/class_db.h"
 #include "godot/containers.h"
 #include "godot/editor_plugin_calls.h"
 #include "godot/engine_classes.h"
@@ -14,10 +15,9 @@ constexpr GDExtensionVariantType BOOL = GDEXTENSION_VARIANT_TYPE_BOOL;
 constexpr GDExtensionVariantType INT = GDEXTENSION_VARIANT_TYPE_INT;
 constexpr GDExtensionVariantType STRING = GDEXTENSION_VARIANT_TYPE_STRING;
 
-// PropertyHint
-constexpr int64_t PROPERTY_HINT_RANGE = 1;
-constexpr int64_t PROPERTY_HINT_ENUM = 2;
-constexpr int64_t PROPERTY_HINT_PLACEHOLDER_TEXT = 20;
+using godot::PROPERTY_HINT_ENUM;
+using godot::PROPERTY_HINT_PLACEHOLDER_TEXT;
+using godot::PROPERTY_HINT_RANGE;
 
 // Key
 constexpr int64_t KEY_QUOTELEFT = 96;

@@ -14,12 +14,12 @@ using godot::CallOutcome;
 using godot::ClassDef;
 using godot::Instance;
 using godot::MethodDef;
+using godot::PROPERTY_HINT_ENUM;
 using godot::PropertyDef;
 using godot::Value;
 
 constexpr uint32_t FLAGS_NORMAL = GDEXTENSION_METHOD_FLAG_NORMAL;
 constexpr uint32_t FLAGS_CONST = GDEXTENSION_METHOD_FLAG_NORMAL | GDEXTENSION_METHOD_FLAG_CONST;
-constexpr uint32_t PROPERTY_HINT_ENUM = 2;
 
 Terminal &self(Instance &p_instance) {
 	return static_cast<Terminal &>(p_instance);
