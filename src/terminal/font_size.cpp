@@ -4,6 +4,7 @@
 
 #include "godot/log.h"
 #include "terminal/grid.h"
+#include "terminal/grid_resize.h"
 #include "terminal/startup.h"
 #include "terminal/state.h"
 
@@ -38,24 +39,8 @@ void adjust_font_pt(State &p_state, int32_t p_delta, CellMetricsFn p_metrics) {
 	// frame loop's to apply.
 	const GridSize grid =
 			grid_for(p_state.applied_size.x, p_state.applied_size.y, metrics->cell_width, metrics->cell_height);
-	p_state.cols = grid.cols;
-	p_state.rows = grid.rows;
 	p_state.pixel_size = pixel_size;
-
-	const uint32_t cell_width = cell_px_u32(metrics->cell_width);
-	const uint32_t cell_height = cell_px_u32(metrics->cell_height);
-	const VtStatus resized =
-			vt_status(ghostty_terminal_resize(p_state.emulator.get(), grid.cols, grid.rows, cell_width, cell_height));
-	if (!resized) {
-		CORVANE_LOG_ERROR("terminal resize failed: " + resized.error().text());
-	}
-	if (p_state.pty) {
-		(void)resize_pty(*p_state.pty, grid.cols, grid.rows, cell_px_u16(metrics->cell_width),
-				cell_px_u16(metrics->cell_height));
-	}
-	if (p_state.shared_size) {
-		*p_state.shared_size = SharedSize{ cell_width, cell_height, grid.cols, grid.rows };
-	}
+	resize_grid(p_state, grid);
 	// Every run is shaped anew at the new size.
 	p_state.run_caches = new_run_caches();
 	p_state.dirty = true;

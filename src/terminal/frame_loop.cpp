@@ -4,6 +4,7 @@
 #include "godot/scene_classes.h"
 #include "terminal/frame_timing.h"
 #include "terminal/grid.h"
+#include "terminal/grid_resize.h"
 #include "terminal/repaint.h"
 #include "terminal/state.h"
 #include "utf8.h"
@@ -41,19 +42,7 @@ bool refit(State &p_state, const FrameInput &p_input) {
 	if (grid.cols == p_state.cols && grid.rows == p_state.rows) {
 		return false;
 	}
-	p_state.cols = grid.cols;
-	p_state.rows = grid.rows;
-	const uint32_t cell_width = cell_px_u32(p_state.metrics.cell_width);
-	const uint32_t cell_height = cell_px_u32(p_state.metrics.cell_height);
-	VtStatus resized =
-			vt_status(ghostty_terminal_resize(p_state.emulator.get(), grid.cols, grid.rows, cell_width, cell_height));
-	if (!resized) {
-		CORVANE_LOG_ERROR("terminal resize failed: " + resized.error().text());
-	}
-	// The shell and the size report follow the new grid even when the emulator refused it.
-	(void)resize_pty(*p_state.pty, grid.cols, grid.rows, cell_px_u16(p_state.metrics.cell_width),
-			cell_px_u16(p_state.metrics.cell_height));
-	*p_state.shared_size = SharedSize{ cell_width, cell_height, grid.cols, grid.rows };
+	resize_grid(p_state, grid);
 	return true;
 }
 

@@ -71,6 +71,7 @@ StartResult start_state(const StartRequest &p_request, const StartupOps &p_ops) 
 	state->applied_size = p_request.size;
 	state->cols = grid.cols;
 	state->rows = grid.rows;
+	state->scrollback_lines = p_request.scrollback_limit;
 	const uint32_t cell_width = cell_px_u32(state->metrics.cell_width);
 	const uint32_t cell_height = cell_px_u32(state->metrics.cell_height);
 

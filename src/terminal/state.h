@@ -58,6 +58,8 @@ struct State {
 	godot::Vector2 applied_size; // control size the grid was last fitted to
 	uint16_t cols = 1;
 	uint16_t rows = 1;
+	// Lines the scrollback keeps at least; its byte limit is worked out from them per width.
+	size_t scrollback_lines = 0;
 	double wheel_accum = 0.0;
 	double autoscroll_timer = 0.0;
 	double title_timer = TITLE_TIMER_START;

@@ -6,6 +6,24 @@ void free_detached_selection_gesture(GhosttySelectionGesture p_gesture) {
 	ghostty_selection_gesture_free(p_gesture, nullptr);
 }
 
+size_t scrollback_bytes_for(size_t p_lines, uint16_t p_cols, uint16_t p_rows) {
+	if (p_lines == 0) {
+		return 0;
+	}
+	// A page of the library holds rows of 8 bytes of row data and 8 per cell, plus about a tenth
+	// for its tables: 9 bytes a cell and 9 a row. Output with many distinct styles or long
+	// clusters fills pages faster (up to about twice as fast in measurements), so twice that.
+	// The active area is counted in the limit, and the library prunes whole pages: two pages
+	// more keep the last lines from falling short after a prune.
+	const size_t row_bytes = 2 * (9 * static_cast<size_t>(p_cols) + 9);
+	return (p_lines + p_rows) * row_bytes + SCROLLBACK_PAGE_SLACK;
+}
+
+VtStatus limit_scrollback(GhosttyTerminal p_terminal, size_t p_lines, uint16_t p_cols, uint16_t p_rows) {
+	const size_t bytes = scrollback_bytes_for(p_lines, p_cols, p_rows);
+	return vt_status(ghostty_terminal_set(p_terminal, GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, &bytes));
+}
+
 VtResult<TerminalHandle> make_terminal(uint16_t p_cols, uint16_t p_rows, size_t p_scrollback_lines) {
 	GhosttyTerminal terminal = nullptr;
 	GhosttyResult code = ghostty_terminal_new(nullptr, &terminal, p_cols, p_rows);
@@ -13,17 +31,10 @@ VtResult<TerminalHandle> make_terminal(uint16_t p_cols, uint16_t p_rows, size_t 
 	if (!made) {
 		return made;
 	}
-	// The library takes the scrollback limit as an option rather than at creation. Its default
-	// byte limit (10000 bytes, about one page) would cut the scrollback to a few hundred
-	// lines whatever the line limit says, so the line limit alone decides.
-	VtStatus unbounded =
-			vt_status(ghostty_terminal_set(made->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, nullptr));
-	if (!unbounded) {
-		return unbounded.error();
-	}
-	VtStatus limited = vt_status(
-			ghostty_terminal_set(made->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &p_scrollback_lines));
-	if (!limited) {
+	// The library's line limit prunes row by row as output scrolls, which costs several times
+	// the parsing itself under a flood; its byte limit prunes whole pages. So the lines asked
+	// for become bytes (the line limit stays unset).
+	if (VtStatus limited = limit_scrollback(made->get(), p_scrollback_lines, p_cols, p_rows); !limited) {
 		return limited.error();
 	}
 	return made;

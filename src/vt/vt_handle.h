@@ -82,9 +82,21 @@ using FormatterHandle = VtHandle<GhosttyFormatter>;
 // that terminal lives, call ghostty_selection_gesture_reset with it first.
 void free_detached_selection_gesture(GhosttySelectionGesture p_gesture);
 
-// A terminal of cols x rows cells whose scrollback keeps about
-// p_scrollback_lines lines (the library prunes whole pages, so a few more),
-// with no limit in bytes besides.
+// Two of the library's standard pages (about 0.5 MB each), kept above what the lines need.
+inline constexpr size_t SCROLLBACK_PAGE_SLACK = 1 << 20;
+
+// The scrollback limit in bytes that keeps at least p_lines lines above the active area
+// of a p_cols x p_rows grid; 0 (no scrollback) for no lines. Plain output keeps about twice
+// as many lines; output whose cells carry many distinct styles or long clusters keeps fewer,
+// but at least p_lines up to about twice the plain density.
+size_t scrollback_bytes_for(size_t p_lines, uint16_t p_cols, uint16_t p_rows);
+
+// Sets the terminal's scrollback limit for the grid size; called again whenever the grid
+// changes, since a row's bytes follow its width.
+VtStatus limit_scrollback(GhosttyTerminal p_terminal, size_t p_lines, uint16_t p_cols, uint16_t p_rows);
+
+// A terminal of cols x rows cells whose scrollback keeps at least p_scrollback_lines lines
+// (limit_scrollback); no line limit is set.
 VtResult<TerminalHandle> make_terminal(uint16_t p_cols, uint16_t p_rows, size_t p_scrollback_lines);
 VtResult<RenderStateHandle> make_render_state();
 VtResult<RowIteratorHandle> make_row_iterator();

@@ -186,6 +186,11 @@ TEST_F(FrameLoop, TheGridFollowsTheControlATenthOfASecondAfterItsSizeSettles) {
 	uint16_t cols = 0;
 	ghostty_terminal_get(state->emulator.get(), GHOSTTY_TERMINAL_DATA_COLS, &cols);
 	EXPECT_EQ(cols, 112);
+	// The scrollback's byte limit follows the width.
+	size_t scrollback_bytes = 0;
+	ghostty_terminal_get(state->emulator.get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES, &scrollback_bytes);
+	EXPECT_EQ(scrollback_bytes, scrollback_bytes_for(state->scrollback_lines, 112, 33));
+	EXPECT_NE(scrollback_bytes, scrollback_bytes_for(state->scrollback_lines, 100, 25));
 	winsize size{};
 	ASSERT_EQ(ioctl(state->pty->get_fd(), TIOCGWINSZ, &size), 0);
 	EXPECT_EQ(size.ws_col, 112);

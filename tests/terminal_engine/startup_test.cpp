@@ -95,10 +95,11 @@ TEST_F(Startup, AFreshStateHoldsTheStartValues) {
 	EXPECT_EQ(state.background_color.g, 24 / 255.0f);
 	EXPECT_EQ(state.background_color.b, 29 / 255.0f);
 	EXPECT_EQ(state.background_color.a, 1.0f);
+	EXPECT_EQ(state.scrollback_lines, 100000u);
 	size_t limit = 0;
-	ASSERT_EQ(ghostty_terminal_get(state.emulator.get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_LINES, &limit),
+	ASSERT_EQ(ghostty_terminal_get(state.emulator.get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES, &limit),
 			GHOSTTY_SUCCESS);
-	EXPECT_EQ(limit, 100000u);
+	EXPECT_EQ(limit, scrollback_bytes_for(100000, state.cols, state.rows));
 	EXPECT_TRUE(state.input.has_value());
 	EXPECT_TRUE(state.render_state && state.row_iterator && state.row_cells);
 	EXPECT_EQ(state.run_caches.generation, 0u);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace corvane {
@@ -115,33 +117,106 @@ TEST(VtMakers, ATerminalOfZeroColumnsIsRefused) {
 	EXPECT_EQ(made.error().text(), "invalid value");
 }
 
-TEST(VtMakers, TerminalKeepsTheScrollbackLimit) {
+TEST(VtMakers, TheScrollbackIsBoundedInBytesWorkedOutFromTheLines) {
 	auto made = make_terminal(80, 24, 5000);
 	ASSERT_TRUE(made);
-	size_t limit = 0;
-	ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_LINES, &limit), GHOSTTY_SUCCESS);
-	EXPECT_EQ(limit, 5000u);
-	size_t bytes = 1;
-	// No value: no byte limit.
-	EXPECT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES, &bytes), GHOSTTY_NO_VALUE);
+	size_t bytes = 0;
+	ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES, &bytes), GHOSTTY_SUCCESS);
+	EXPECT_EQ(bytes, scrollback_bytes_for(5000, 80, 24));
+	// The line limit, which prunes row by row, stays unset.
+	size_t lines = 1;
+	const GhosttyResult asked = ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_LINES, &lines);
+	EXPECT_TRUE(asked == GHOSTTY_NO_VALUE || (asked == GHOSTTY_SUCCESS && lines == 0)) << asked << " " << lines;
 }
 
-TEST(VtMakers, TheScrollbackHoldsAsManyLinesAsTheLimitSays) {
-	// Lines beyond the limit go, a page at a time; no other limit cuts them earlier. The
-	// library counts the 40 rows of the active area in the limit.
-	for (size_t limit : { size_t(1000), size_t(10000) }) {
-		SCOPED_TRACE(limit);
-		auto made = make_terminal(140, 40, limit);
-		ASSERT_TRUE(made);
-		const std::string line = std::string(100, 'x') + "\r\n";
-		for (size_t i = 0; i < limit + 2000; ++i) {
-			ghostty_terminal_vt_write(made->get(), reinterpret_cast<const uint8_t *>(line.data()), line.size());
+// One line of output of a kind, at most p_cols cells wide so that it takes one row.
+std::string output_line(const std::string &p_kind, uint16_t p_cols, uint32_t p_seed) {
+	std::string line;
+	const size_t width = std::min<size_t>(p_cols, 40 + p_seed % 150);
+	for (size_t i = 0; i < width; ++i) {
+		if (p_kind == "colours" && i % 5 == 0) {
+			line += "\x1b[" + std::to_string(30 + (p_seed + i) % 8) + (i % 2 ? ";1m" : "m");
 		}
+		if (p_kind == "truecolour" && i % 4 == 0) {
+			line += "\x1b[38;2;" + std::to_string((p_seed + i) % 256) + ";" + std::to_string((p_seed * 3 + i) % 256) +
+					";" + std::to_string(i % 256) + "m";
+		}
+		line += static_cast<char>('!' + (p_seed + i * 7) % 94);
+	}
+	return line + "\x1b[0m\r\n";
+}
+
+TEST(VtMakers, TheScrollbackKeepsAtLeastTheLinesAskedForAtEveryWidth) {
+	// Output well beyond the limit, so that pruning has run many times. Plain text, the
+	// 16 colours of ordinary coloured output, and a truecolour change every fourth cell
+	// (many distinct styles, the densest kind the limit is worked out for).
+	struct Case {
+		uint16_t cols;
+		size_t lines;
+		std::string kind;
+	};
+	const Case cases[] = {
+		{ 10, 1000, "plain" },
+		{ 80, 1000, "plain" },
+		{ 200, 1000, "plain" },
+		{ 200, 10000, "plain" },
+		{ 400, 1000, "plain" },
+		{ 80, 1000, "colours" },
+		{ 200, 3000, "colours" },
+		{ 80, 1000, "truecolour" },
+		{ 200, 1000, "truecolour" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.cols) + " columns, " + std::to_string(c.lines) + " lines, " + c.kind);
+		auto made = make_terminal(c.cols, 40, c.lines);
+		ASSERT_TRUE(made);
+		std::string chunk;
+		for (uint32_t i = 0; i < 3 * c.lines + 2000; ++i) {
+			chunk += output_line(c.kind, c.cols, i * 2654435761u);
+			if (chunk.size() > 65536) {
+				ghostty_terminal_vt_write(made->get(), reinterpret_cast<const uint8_t *>(chunk.data()), chunk.size());
+				chunk.clear();
+			}
+		}
+		ghostty_terminal_vt_write(made->get(), reinterpret_cast<const uint8_t *>(chunk.data()), chunk.size());
 		size_t rows = 0;
 		ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS, &rows), GHOSTTY_SUCCESS);
-		EXPECT_GE(rows + 40, limit);
-		EXPECT_LT(rows, limit + 2000);
+		EXPECT_GE(rows, c.lines);
+		// Bounded all the same: not everything was kept.
+		EXPECT_LT(rows, 3 * c.lines + 2000);
 	}
+}
+
+TEST(VtMakers, TheLimitFollowsTheWidthAfterAResize) {
+	// Made narrow, then widened: the lines must still be kept at the new width.
+	auto made = make_terminal(20, 40, 1000);
+	ASSERT_TRUE(made);
+	ASSERT_EQ(ghostty_terminal_resize(made->get(), 300, 40, 9, 20), GHOSTTY_SUCCESS);
+	ASSERT_TRUE(limit_scrollback(made->get(), 1000, 300, 40));
+	size_t bytes = 0;
+	ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES, &bytes), GHOSTTY_SUCCESS);
+	EXPECT_EQ(bytes, scrollback_bytes_for(1000, 300, 40));
+	std::string chunk;
+	for (uint32_t i = 0; i < 5000; ++i) {
+		chunk += output_line("plain", 300, i * 2654435761u);
+	}
+	ghostty_terminal_vt_write(made->get(), reinterpret_cast<const uint8_t *>(chunk.data()), chunk.size());
+	size_t rows = 0;
+	ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS, &rows), GHOSTTY_SUCCESS);
+	EXPECT_GE(rows, 1000u);
+}
+
+TEST(VtMakers, NoLinesMeansNoScrollback) {
+	auto made = make_terminal(80, 24, 0);
+	ASSERT_TRUE(made);
+	const std::string line = std::string(60, 'x') + "\r\n";
+	for (int i = 0; i < 500; ++i) {
+		ghostty_terminal_vt_write(made->get(), reinterpret_cast<const uint8_t *>(line.data()), line.size());
+	}
+	size_t rows = 1;
+	ASSERT_EQ(ghostty_terminal_get(made->get(), GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS, &rows), GHOSTTY_SUCCESS);
+	// The library keeps the page that holds the active area, no more.
+	EXPECT_LT(rows, 500u);
 }
 
 } // namespace
