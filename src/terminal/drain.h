@@ -1,37 +1,94 @@
-// Draining the shell's output into the emulator, one frame's worth: non-blocking reads of
-// one chunk each, fed to the emulator as they arrive, until nothing more is there, the
-// master is done, or the frame's budget is spent.
+// Draining the shell's output into the emulator, one frame's worth: the bytes the reader
+// thread gathered since the last frame are fed to the emulator in slices, until none are
+// left, the master is done, or the frame's budget is spent: a number of bytes, and a time,
+// since a byte budget alone can hold a frame for seconds (four mebibytes of "y\n" take the
+// emulator that long). What is left is fed in the next frame, and the terminals that have
+// output waiting share one time budget per frame.
 //
 // Main thread only. Feeding runs the emulator's callbacks synchronously.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
-
-#include "pty/unix/pty_session.h"
 
 namespace corvane {
 
-// Size of one read from the master.
+// The largest slice fed at once.
 inline constexpr size_t READ_CHUNK = 65536;
-// No further read starts in a frame once this much was read.
+// No further slice is fed in a frame once this much was fed.
 inline constexpr size_t READ_BUDGET = 4194304;
+// The smallest slice: below it the calls cost more than the parsing.
+inline constexpr size_t MIN_SLICE = 512;
+// The feeding time of one frame, shared by every terminal that has output waiting, so that
+// the editor keeps its frame rate while shells flood.
+inline constexpr std::chrono::nanoseconds FRAME_FEED_TIME = std::chrono::milliseconds(6);
+// The least time one terminal gets in a frame, however many share it.
+inline constexpr std::chrono::nanoseconds MIN_FEED_TIME = std::chrono::microseconds(250);
 
 struct DrainReport {
-	size_t bytes = 0; // read and fed this frame
-	bool got = false; // something was read
-	bool closed = false; // end of file or a read error: never read again
+	size_t bytes = 0; // fed this frame
+	bool got = false; // something was fed
+	bool closed = false; // the master is done and everything before its end was fed
+	bool left = false; // bytes still wait: the budget ran out
 };
 
-using ChunkReader = std::function<PtyRead(std::span<uint8_t> p_buffer)>;
-using ChunkFeeder = std::function<void(std::span<const uint8_t> p_bytes)>;
+// Where the bytes come from: the reader's ring (pty_reader.h) or, in tests, a script.
+struct ByteSource {
+	// The oldest waiting bytes that lie next to each other; empty when none wait now.
+	std::function<std::span<const uint8_t>()> readable;
+	// Drops that many of them.
+	std::function<void(size_t)> consume;
+	// Nothing waits and nothing more will come.
+	std::function<bool()> finished;
+};
 
-// Reads into p_buffer (READ_CHUNK bytes) and feeds each chunk until the reader would block
-// or reports the end, or the total reaches READ_BUDGET. So at most READ_BUDGET +
-// READ_CHUNK - 1 bytes are taken in one call.
-DrainReport drain_output(const ChunkReader &p_read, const ChunkFeeder &p_feed, std::vector<uint8_t> &p_buffer);
+using ChunkFeeder = std::function<void(std::span<const uint8_t> p_bytes)>;
+using FeedClock = std::function<std::chrono::nanoseconds()>;
+
+// How fast the emulator took the last bytes, kept by each terminal from frame to frame, so
+// that a slice is sized to the time left: a flood of short lines parses a hundred times
+// slower than long plain lines.
+struct FeedPace {
+	// To begin with, about what a flood of "y\n" costs, the slowest common output: the first
+	// slice of a new terminal is small and cannot hold the frame.
+	double ns_per_byte = 200.0;
+};
+
+// The monotonic clock the drain measures with.
+std::chrono::nanoseconds feed_clock_now();
+
+// The next slice: half the time left at the pace, at least MIN_SLICE, at most READ_CHUNK and
+// the bytes at hand.
+size_t slice_for(const FeedPace &p_pace, std::chrono::nanoseconds p_left, size_t p_available);
+
+// Feeds the waiting bytes in slices until none wait, the byte budget (READ_BUDGET) or
+// p_time is spent; at most READ_BUDGET + READ_CHUNK - 1 bytes. The slice that ends the
+// time may overrun it by what a slice costs. p_pace is updated with what was measured.
+DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, std::chrono::nanoseconds p_time,
+		FeedPace &r_pace, const FeedClock &p_clock = &feed_clock_now);
+
+// The terminals of this thread that had output waiting after their last drain. Each running
+// terminal holds one share; its feeding time is the frame's divided among the busy ones.
+class FeedShare {
+public:
+	FeedShare() = default;
+	~FeedShare() { set_busy(false); }
+	FeedShare(const FeedShare &) = delete;
+	FeedShare &operator=(const FeedShare &) = delete;
+
+	// This frame's feeding time for this terminal.
+	std::chrono::nanoseconds time() const;
+	// Whether output waits for this terminal after its drain.
+	void set_busy(bool p_busy);
+
+	// The number of busy terminals on this thread.
+	static size_t busy_count();
+
+private:
+	bool busy = false;
+};
 
 } // namespace corvane

@@ -47,13 +47,25 @@ bool refit(State &p_state, const FrameInput &p_input) {
 }
 
 DrainReport drain(State &p_state) {
-	PtySession &session = *p_state.pty;
+	PtyReader &reader = *p_state.reader;
+	// An idle terminal stops here: nothing waits and the master is not done.
+	if (reader.readable().empty() && !reader.finished()) {
+		p_state.feed_share.set_busy(false);
+		return {};
+	}
 	GhosttyTerminal terminal = p_state.emulator.get();
-	DrainReport report = drain_output([&session](std::span<uint8_t> p_buffer) { return read_pty(session, p_buffer); },
+	const ByteSource source{
+		[&reader] { return reader.readable(); },
+		[&reader](size_t p_count) { reader.consume(p_count); },
+		[&reader] { return reader.finished(); },
+	};
+	const DrainReport report = drain_output(
+			source,
 			[terminal](std::span<const uint8_t> p_bytes) {
 				ghostty_terminal_vt_write(terminal, p_bytes.data(), p_bytes.size());
 			},
-			p_state.read_buffer);
+			p_state.feed_share.time(), p_state.feed_pace);
+	p_state.feed_share.set_busy(report.left);
 	if (report.closed) {
 		p_state.pty_closed = true;
 	}
@@ -121,7 +133,8 @@ FrameReport run_frame(State &p_state, const FrameInput &p_input, const FrameHook
 		changed = changed || report.drain.got;
 	}
 
-	if (!p_state.child_exited) {
+	// The reader watches the child: the system is asked only once the child may have exited.
+	if (!p_state.child_exited && p_state.reader->may_have_exited()) {
 		if (std::optional<uint32_t> code = try_wait(*p_state.pty)) {
 			p_state.child_exited = true;
 			report.exit_code = code;

@@ -3,8 +3,9 @@
 // paced repaint. The node then emits what the frame found, deferred to the frame's end.
 //
 // Main thread only. Works on the State alone; feeding the emulator runs its callbacks
-// synchronously. Nothing here blocks: reads and writes are non-blocking and a flood of output
-// is read at most READ_BUDGET (plus one chunk) per frame.
+// synchronously. Nothing here blocks: the reader thread has gathered the shell's output, the
+// writes are non-blocking, and a flood is fed at most READ_BUDGET (plus one chunk) and a
+// share of the frame's feeding time per frame.
 #pragma once
 
 #include <cstdint>

@@ -89,6 +89,11 @@ StartResult start_state(const StartRequest &p_request, const StartupOps &p_ops) 
 	}
 	state->pty.emplace(std::move(*session));
 	state->writer = state->pty->make_writer();
+	IoResult<std::unique_ptr<PtyReader>> reader = PtyReader::start(state->writer.fd, state->pty->get_pid());
+	if (!reader) {
+		return "pty: " + reader.error().message;
+	}
+	state->reader = std::move(*reader);
 	state->shared_size = std::make_shared<SharedSize>(SharedSize{ cell_width, cell_height, grid.cols, grid.rows });
 	state->bell_flag = std::make_shared<bool>(false);
 

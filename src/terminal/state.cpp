@@ -19,6 +19,7 @@ State::~State() {
 	// input objects (the selection gesture among them) go after the terminal they served.
 	emulator.reset();
 	callbacks.reset();
+	reader.reset(); // wakes and joins the reader thread
 	pty.reset(); // blocks while the child is signalled and reaped
 	writer = PtyWriter{}; // the master's descriptor closes with the last reference
 	input.reset();

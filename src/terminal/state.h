@@ -19,9 +19,11 @@
 
 #include "font/font_set.h"
 #include "godot/builtins.h"
+#include "pty/unix/pty_reader.h"
 #include "pty/unix/pty_session.h"
 #include "run/text_run.h"
 #include "terminal/color_scheme.h"
+#include "terminal/drain.h"
 #include "terminal/emulator_callbacks.h"
 #include "terminal/input_state.h"
 #include "vt/vt_handle.h"
@@ -43,6 +45,8 @@ struct State {
 	std::unique_ptr<EmulatorCallbacks> callbacks;
 	std::optional<PtySession> pty;
 	PtyWriter writer;
+	// Reads the shell's output on a thread of its own into a ring the frame loop feeds from.
+	std::unique_ptr<PtyReader> reader;
 	std::optional<InputState> input;
 	RenderStateHandle render_state;
 	RowIteratorHandle row_iterator;
@@ -82,8 +86,10 @@ struct State {
 	bool focus_reported = false;
 	bool dirty = true;
 
-	// The one read buffer of the frame loop, kept so that a frame allocates nothing.
-	std::vector<uint8_t> read_buffer;
+	// How fast this terminal's emulator took its last bytes, and its part of the frame's
+	// feeding time while its output waits.
+	FeedPace feed_pace;
+	FeedShare feed_share;
 };
 
 // Frees the two canvas items through the RenderingServer (text first), each only when it was

@@ -6,8 +6,8 @@
 //   out:TEXT       write TEXT to the terminal (\e, \a, \n, \r and \\ are unescaped), for example to
 //                  switch a mode on
 //
-// Once the options are done it creates "<log>.ready". Each byte read is appended to the log
-// as it arrives; a SIGINT appends "<SIGINT>". It ends at the end of its input or on a hang-up.
+// Once the options are done it sets the title READY_TITLE and creates "<log>.ready". Each byte read is appended to the
+// log as it arrives; a SIGINT appends "<SIGINT>". It ends at the end of its input or on a hang-up.
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +20,7 @@
 
 namespace {
 
+using corvane::test::READY_TITLE;
 using corvane::test::unescape;
 using corvane::test::write_all;
 
@@ -58,6 +59,8 @@ int main(int p_argc, char **p_argv) {
 			write_all(STDOUT_FILENO, unescape(option.substr(4)));
 		}
 	}
+	// The title tells the test that the terminal has taken everything written before it.
+	write_all(STDOUT_FILENO, std::string("\x1b]2;") + READY_TITLE + "\x07");
 	const int ready = open((log_path + ".ready").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (ready >= 0) {
 		close(ready);

@@ -10,6 +10,9 @@
 
 namespace corvane::test {
 
+// The title the input reader sets once its options are done.
+inline constexpr const char *READY_TITLE = "input-reader ready";
+
 // Writes all of the bytes, retrying after interrupts; gives up quietly on any other error.
 inline void write_all(int p_fd, const std::string &p_bytes) {
 	size_t done = 0;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "program_support.h"
 #include "terminal_fixture.h"
 #include "visible_bytes.h"
 
@@ -94,10 +95,16 @@ public:
 			world.set(terminal, "run_in_editor", Value(true));
 		}
 		world.start(terminal);
-		ready = world.step_until([&] { return access((log_path() + ".ready").c_str(), F_OK) == 0; });
-		// What the reader wrote before it was ready (modes) reaches the emulator in a frame.
-		world.engine().step_frame(0.016);
-		world.engine().step_frame(0.016);
+		// Its title comes after what it wrote before it was ready (modes): once the title is
+		// reported, the emulator has taken all of that.
+		ready = world.step_until([&] {
+			for (const standin::SignalEmission &emission : world.emissions_of(terminal, "title_changed")) {
+				if (!emission.args.empty() && emission.args[0] == Value(std::string(corvane::test::READY_TITLE))) {
+					return true;
+				}
+			}
+			return false;
+		});
 	}
 
 	std::string log_path() const { return world.scratch().path() + "/" + name + ".log"; }

@@ -1,6 +1,10 @@
-// One frame's drain of the shell's output: the chunk loop against a scripted reader, and a
-// flood from a real child on a real pseudo-terminal fed into a real emulator.
+// One frame's drain of the shell's output: the slice loop against a scripted source and a
+// scripted clock (the byte budget, the time budget, the end), the frame's time shared among
+// busy terminals, and a flood from a real child on a real pseudo-terminal, read by the
+// reader thread and fed into a real emulator.
 
+#include "pty/unix/pty_reader.h"
+#include "pty/unix/pty_session.h"
 #include "terminal/drain.h"
 #include "vt/vt_handle.h"
 
@@ -10,90 +14,223 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane {
 namespace {
 
-// A reader that hands out the scripted reads in order, then would block.
-struct ScriptedReader {
-	std::vector<PtyRead> reads;
-	size_t next = 0;
-	size_t calls = 0;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
-	PtyRead operator()(std::span<uint8_t> p_buffer) {
-		++calls;
-		if (next == reads.size()) {
-			return PtyRead{ PtyRead::Kind::WOULD_BLOCK, 0, 0 };
-		}
-		PtyRead read = reads[next++];
-		EXPECT_LE(read.count, p_buffer.size());
-		return read;
+// Bytes handed out in pieces of at most `piece` (as a ring hands out the part up to its end),
+// then nothing; `ended` once they are all consumed.
+struct ScriptedSource {
+	size_t total = 0;
+	size_t piece = READ_CHUNK;
+	bool ends = false;
+	size_t consumed = 0;
+	std::vector<uint8_t> bytes = std::vector<uint8_t>(READ_CHUNK, 'x');
+
+	ByteSource source() {
+		return ByteSource{
+			[this] {
+				const size_t left = std::min(total - consumed, piece);
+				return std::span<const uint8_t>(bytes.data(), std::min(left, bytes.size()));
+			},
+			[this](size_t p_count) { consumed += p_count; },
+			[this] { return ends && consumed == total; },
+		};
 	}
 };
 
-PtyRead data(size_t p_count) {
-	return PtyRead{ PtyRead::Kind::DATA, p_count, 0 };
-}
+// A clock that moves by the cost of the bytes fed since it was last read.
+struct ScriptedClock {
+	double ns_per_byte = 0;
+	size_t fed = 0;
+	size_t charged = 0;
+	int64_t now = 1000;
 
-TEST(DrainOutput, StopsAtTheReadThatReachesTheBudget) {
+	FeedClock clock() {
+		return [this] {
+			now += static_cast<int64_t>(static_cast<double>(fed - charged) * ns_per_byte);
+			charged = fed;
+			return nanoseconds(now);
+		};
+	}
+};
+
+TEST(DrainOutput, StopsAtTheSliceThatReachesTheByteBudget) {
+	// Parsing that costs nothing: only the byte budget ends the frame, at the slice that
+	// reaches it, or everything is fed when there is less.
 	struct Case {
 		const char *name;
-		size_t chunk;
-		size_t available_reads;
-		size_t reads;
-		size_t bytes;
+		size_t total;
+		size_t piece;
+		bool flood;
 	};
 	const Case cases[] = {
-		{ "full chunks", READ_CHUNK, 1000, 64, READ_BUDGET },
-		{ "one byte short", READ_CHUNK - 1, 1000, 65, 65 * (READ_CHUNK - 1) },
-		{ "small reads", 4095, 5000, 1025, 1025 * 4095 },
-		{ "less than the budget", READ_CHUNK, 10, 11, 10 * READ_CHUNK }, // the 11th would block
+		{ "a flood in whole chunks", 64u << 20, READ_CHUNK, true },
+		{ "a flood in odd pieces", 64u << 20, READ_CHUNK - 1, true },
+		{ "a flood in small pieces", 64u << 20, 1000, true },
+		{ "less than the budget", 10 * READ_CHUNK, READ_CHUNK, false },
+		{ "exactly the budget", READ_BUDGET, READ_CHUNK, false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		ScriptedReader reader{ std::vector<PtyRead>(c.available_reads, data(c.chunk)) };
-		size_t fed = 0;
-		std::vector<uint8_t> buffer;
+		ScriptedSource script{ c.total, c.piece };
+		ScriptedClock clock;
+		FeedPace pace;
+		size_t last_slice = 0;
 		const DrainReport report = drain_output(
-				std::ref(reader), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, buffer);
-		EXPECT_EQ(reader.calls, c.reads);
-		EXPECT_EQ(report.bytes, c.bytes);
-		EXPECT_EQ(fed, c.bytes);
+				script.source(),
+				[&](std::span<const uint8_t> p_bytes) {
+					clock.fed += p_bytes.size();
+					last_slice = p_bytes.size();
+				},
+				milliseconds(6), pace, clock.clock());
+		EXPECT_EQ(clock.fed, report.bytes);
+		EXPECT_EQ(script.consumed, report.bytes);
 		EXPECT_TRUE(report.got);
 		EXPECT_FALSE(report.closed);
-		EXPECT_LT(report.bytes, READ_BUDGET + READ_CHUNK);
-		EXPECT_EQ(buffer.size(), READ_CHUNK);
+		EXPECT_EQ(report.left, c.flood);
+		if (c.flood) {
+			EXPECT_GE(report.bytes, READ_BUDGET);
+			EXPECT_LT(report.bytes - last_slice, READ_BUDGET);
+			EXPECT_LE(report.bytes, READ_BUDGET + READ_CHUNK - 1);
+		} else {
+			EXPECT_EQ(report.bytes, c.total);
+		}
 	}
 }
 
-TEST(DrainOutput, EndOfFileAfterDataKeepsTheDataAndClosesForGood) {
-	ScriptedReader reader{ { data(10), PtyRead{ PtyRead::Kind::CLOSED, 0, 0 }, data(5) } };
-	size_t fed = 0;
-	std::vector<uint8_t> buffer;
+TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame) {
+	// About what a flood of "y\n" costs the emulator: 150 ns a byte. Four mebibytes of it
+	// would hold the frame for most of a second; the drain stops within its time instead.
+	ScriptedSource script{ 4u << 20, READ_CHUNK };
+	ScriptedClock clock{ 150.0 };
+	FeedPace pace;
+	const nanoseconds budget = milliseconds(4);
+	const int64_t start = clock.now;
+	std::vector<size_t> slices;
 	const DrainReport report = drain_output(
-			std::ref(reader), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, buffer);
-	EXPECT_EQ(report.bytes, 10u);
+			script.source(),
+			[&](std::span<const uint8_t> p_bytes) {
+				clock.fed += p_bytes.size();
+				slices.push_back(p_bytes.size());
+			},
+			budget, pace, clock.clock());
+	const nanoseconds spent(clock.now - start);
+	EXPECT_TRUE(report.left);
+	EXPECT_GE(spent, budget);
+	// The first slice comes at the default pace, the ones after it at the measured one, each
+	// sized to half the time left: the frame overruns by at most one small slice.
+	EXPECT_LE(spent, budget + microseconds(200));
+	EXPECT_NEAR(pace.ns_per_byte, 150.0, 10.0);
+	EXPECT_LT(report.bytes, 30000u);
+	ASSERT_GE(slices.size(), 3u);
+	EXPECT_LE(slices.back(), 2 * MIN_SLICE);
+
+	// The next frame goes on where this one stopped, at the learnt pace from the start.
+	const size_t before = script.consumed;
+	const int64_t second_start = clock.now;
+	const DrainReport next = drain_output(
+			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, budget, pace,
+			clock.clock());
+	EXPECT_GT(script.consumed, before);
+	EXPECT_LE(nanoseconds(clock.now - second_start), budget + microseconds(200));
+	EXPECT_TRUE(next.left);
+}
+
+TEST(DrainOutput, TheEndIsReportedOnceEverythingBeforeItWasFed) {
+	ScriptedSource script{ 10, READ_CHUNK, true };
+	ScriptedClock clock;
+	FeedPace pace;
+	size_t fed = 0;
+	const DrainReport report = drain_output(
+			script.source(), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, milliseconds(6), pace,
+			clock.clock());
 	EXPECT_EQ(fed, 10u);
 	EXPECT_TRUE(report.got);
 	EXPECT_TRUE(report.closed);
-	EXPECT_EQ(reader.calls, 2u);
+	EXPECT_FALSE(report.left);
+
+	// Output that a spent budget leaves behind holds the end back.
+	ScriptedSource flood{ 8u << 20, READ_CHUNK, true };
+	const DrainReport cut = drain_output(
+			flood.source(), [](std::span<const uint8_t>) {}, milliseconds(6), pace, clock.clock());
+	EXPECT_TRUE(cut.left);
+	EXPECT_FALSE(cut.closed);
 }
 
-TEST(DrainOutput, NothingThereReadsOnceAndFeedsNothing) {
-	ScriptedReader reader;
-	std::vector<uint8_t> buffer;
+TEST(DrainOutput, NothingWaitingFeedsNothing) {
+	ScriptedSource script{ 0 };
+	ScriptedClock clock;
+	FeedPace pace;
 	bool fed = false;
 	const DrainReport report = drain_output(
-			std::ref(reader), [&](std::span<const uint8_t>) { fed = true; }, buffer);
-	EXPECT_EQ(reader.calls, 1u);
+			script.source(), [&](std::span<const uint8_t>) { fed = true; }, milliseconds(6), pace, clock.clock());
 	EXPECT_FALSE(report.got);
 	EXPECT_FALSE(report.closed);
+	EXPECT_FALSE(report.left);
 	EXPECT_FALSE(fed);
 }
 
-TEST(DrainOutput, AFloodFromARealChildIsTakenAFrameBudgetAtATime) {
+TEST(DrainSlices, AreHalfTheTimeLeftAtThePaceWithinTheirBounds) {
+	struct Case {
+		double ns_per_byte;
+		nanoseconds left;
+		size_t available;
+		size_t slice;
+	};
+	const Case cases[] = {
+		{ 10.0, milliseconds(6), 1u << 20, READ_CHUNK }, // fast parsing: whole chunks
+		{ 1000.0, milliseconds(4), 1u << 20, 2000 }, // slow: half the time left
+		{ 1000.0, microseconds(100), 1u << 20, MIN_SLICE }, // never below the least slice
+		{ 10.0, milliseconds(6), 300, 300 }, // never more than is there
+		{ 0.0, milliseconds(6), 1u << 20, READ_CHUNK }, // a pace of nothing
+		{ 1000.0, nanoseconds(-5), 1u << 20, MIN_SLICE }, // time already over
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.ns_per_byte);
+		EXPECT_EQ(slice_for(FeedPace{ c.ns_per_byte }, c.left, c.available), c.slice);
+	}
+}
+
+TEST(FeedShares, TheFramesTimeIsDividedAmongTheBusyTerminals) {
+	ASSERT_EQ(FeedShare::busy_count(), 0u);
+	{
+		FeedShare shares[10];
+		// Alone, a terminal gets the whole frame.
+		EXPECT_EQ(shares[0].time(), FRAME_FEED_TIME);
+		shares[0].set_busy(true);
+		EXPECT_EQ(shares[0].time(), FRAME_FEED_TIME);
+		// A second one with output waiting counts itself before it is marked.
+		EXPECT_EQ(shares[1].time(), FRAME_FEED_TIME / 2);
+		shares[1].set_busy(true);
+		shares[1].set_busy(true);
+		EXPECT_EQ(FeedShare::busy_count(), 2u);
+		EXPECT_EQ(shares[0].time(), FRAME_FEED_TIME / 2);
+		for (FeedShare &share : shares) {
+			share.set_busy(true);
+		}
+		EXPECT_EQ(shares[9].time(), FRAME_FEED_TIME / 10);
+		shares[3].set_busy(false);
+		EXPECT_EQ(FeedShare::busy_count(), 9u);
+	}
+	// Terminals that go take their part with them.
+	EXPECT_EQ(FeedShare::busy_count(), 0u);
+	std::vector<FeedShare> many(100);
+	for (FeedShare &share : many) {
+		share.set_busy(true);
+	}
+	EXPECT_EQ(many[0].time(), MIN_FEED_TIME);
+}
+
+TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATime) {
 	constexpr size_t FLOOD = 16u << 20;
 	const std::filesystem::path dir =
 			std::filesystem::temp_directory_path() / ("corvane-drain-" + std::to_string(getpid()));
@@ -101,7 +238,7 @@ TEST(DrainOutput, AFloodFromARealChildIsTakenAFrameBudgetAtATime) {
 	const std::filesystem::path script = dir / "flood";
 	{
 		std::ofstream out(script);
-		out << "#!/bin/sh\nhead -c " << FLOOD << " /dev/zero | tr '\\000' x\n";
+		out << "#!/bin/sh\nstty raw -echo\nhead -c " << FLOOD << " /dev/zero | tr '\\000' x\n";
 	}
 	std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
@@ -111,32 +248,41 @@ TEST(DrainOutput, AFloodFromARealChildIsTakenAFrameBudgetAtATime) {
 	options.login = false;
 	IoResult<PtySession> session = spawn(options);
 	ASSERT_TRUE(session) << session.error().message;
+	IoResult<std::unique_ptr<PtyReader>> reader = PtyReader::start(session->make_writer().fd, session->get_pid());
+	ASSERT_TRUE(reader) << reader.error().message;
+	PtyReader &ring = **reader;
 	auto terminal = make_terminal(80, 24, 100);
 	ASSERT_TRUE(terminal);
+	const ByteSource source{
+		[&ring] { return ring.readable(); },
+		[&ring](size_t p_count) { ring.consume(p_count); },
+		[&ring] { return ring.finished(); },
+	};
 
-	std::vector<uint8_t> buffer;
 	size_t total = 0;
-	int frames_with_data = 0;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	size_t most_in_a_frame = 0;
+	FeedPace pace;
 	bool closed = false;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (!closed && std::chrono::steady_clock::now() < deadline) {
-		const DrainReport report =
-				drain_output([&](std::span<uint8_t> p_buffer) { return read_pty(*session, p_buffer); },
-						[&](std::span<const uint8_t> p_bytes) {
-							ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
-						},
-						buffer);
+		// The editor is busy elsewhere between frames; the shell writes on meanwhile.
+		std::this_thread::sleep_for(milliseconds(16));
+		const DrainReport report = drain_output(
+				source,
+				[&](std::span<const uint8_t> p_bytes) {
+					ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
+				},
+				std::chrono::seconds(1), pace);
 		EXPECT_LE(report.bytes, READ_BUDGET + READ_CHUNK - 1);
 		total += report.bytes;
-		frames_with_data += report.got ? 1 : 0;
+		most_in_a_frame = std::max(most_in_a_frame, report.bytes);
 		closed = report.closed;
-		if (!report.got && !closed) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
 	}
 	EXPECT_TRUE(closed);
 	EXPECT_EQ(total, FLOOD);
-	EXPECT_GE(frames_with_data, 4);
+	// Far more than the kernel's buffer of the pseudo-terminal (a few hundred KiB) waited at a
+	// frame: the output kept flowing while no frame ran.
+	EXPECT_GT(most_in_a_frame, 1u << 20);
 	std::filesystem::remove_all(dir);
 }
 

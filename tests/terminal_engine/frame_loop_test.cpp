@@ -114,8 +114,10 @@ TEST_F(FrameLoop, ExitIsReportedOnceWithTheStatusAndReadingGoesOnToTheEnd) {
 	ASSERT_TRUE(state);
 	std::vector<uint32_t> codes;
 	size_t bytes = 0;
+	// The end of the output and the exit come in either order, in the same frame or in
+	// frames apart: frames run until both were seen.
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (!state->pty_closed && std::chrono::steady_clock::now() < deadline) {
+	while ((!state->pty_closed || codes.empty()) && std::chrono::steady_clock::now() < deadline) {
 		const FrameReport report = frame(*state);
 		bytes += report.drain.bytes;
 		if (report.exit_code) {

@@ -110,8 +110,9 @@ TEST_F(Startup, AFreshStateHoldsTheStartValues) {
 	const auto &items = engine.canvas_items();
 	EXPECT_EQ(items.at(state.bg_item.id).parent.id, request.parent.id);
 	EXPECT_EQ(items.at(state.text_item.id).parent.id, state.bg_item.id);
-	// One reference to the descriptor each: the session, the writer and the callbacks.
-	EXPECT_EQ(state.writer.fd.use_count(), 3);
+	// One reference to the descriptor each: the session, the writer, the callbacks and the
+	// reader.
+	EXPECT_EQ(state.writer.fd.use_count(), 4);
 	EXPECT_EQ(state.shared_size.use_count(), 2);
 	EXPECT_EQ(state.bell_flag.use_count(), 2);
 	EXPECT_EQ(state.scheme_cell.use_count(), 2);

@@ -1,0 +1,211 @@
+#include "pty/unix/pty_reader.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace corvane {
+
+namespace {
+
+bool would_block(int p_errno) {
+	return p_errno == EAGAIN || p_errno == EWOULDBLOCK;
+}
+
+UniqueFd open_exit_watch(pid_t p_pid) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+	if (p_pid > 0) {
+		return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, p_pid, 0)));
+	}
+#endif
+	(void)p_pid;
+	return UniqueFd();
+}
+
+// Blocks until one of the descriptors is ready (or a signal interrupts); answers which.
+struct Ready {
+	bool input = false;
+	bool wake = false;
+	bool exited = false;
+	bool hung_up = false; // the input side reported a hang-up or an error
+};
+
+Ready wait_for(int p_input, int p_wake, int p_exit) {
+	pollfd fds[3] = {
+		{ p_wake, POLLIN, 0 },
+		{ p_input, POLLIN, 0 },
+		{ p_exit, POLLIN, 0 },
+	};
+	// A negative descriptor is skipped by poll(); it is left out of the count all the same.
+	const int ready = poll(fds, 3, -1);
+	Ready answer;
+	if (ready <= 0) {
+		return answer;
+	}
+	answer.wake = fds[0].revents != 0;
+	answer.input = fds[1].revents != 0;
+	answer.hung_up = (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+	answer.exited = fds[2].revents != 0;
+	return answer;
+}
+
+void drain_eventfd(int p_fd) {
+	uint64_t count = 0;
+	while (::read(p_fd, &count, sizeof(count)) < 0 && errno == EINTR) {
+	}
+}
+
+} // namespace
+
+IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
+		std::shared_ptr<const UniqueFd> p_fd, pid_t p_pid, std::size_t p_capacity) {
+	if (!p_fd || !p_fd->is_open()) {
+		return IoError::from_errno(EBADF, "cannot read the pseudo-terminal");
+	}
+	if (p_capacity == 0 || (p_capacity & (p_capacity - 1)) != 0) {
+		return IoError::from_errno(EINVAL, "the read ring's size is not a power of two");
+	}
+	UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+	if (!wake.is_open()) {
+		return IoError::from_errno(errno, "cannot make the reader's wake-up descriptor");
+	}
+	std::unique_ptr<PtyReader> reader(
+			new PtyReader(std::move(p_fd), p_capacity, std::move(wake), open_exit_watch(p_pid)));
+	try {
+		reader->thread = std::thread([raw = reader.get()] { raw->run(); });
+	} catch (const std::system_error &p_error) {
+		return IoError::from_errno(p_error.code().value(), "cannot start the reader thread");
+	}
+	return reader;
+}
+
+PtyReader::PtyReader(
+		std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch) :
+	fd(std::move(p_fd)),
+	ring(new std::uint8_t[p_capacity]), capacity(p_capacity), wake_fd(std::move(p_wake)),
+	exit_watch(std::move(p_exit_watch)) {
+	// Without a way to watch the child, the owner asks every frame, as it would without a
+	// reader.
+	exit_seen.store(!exit_watch.is_open(), std::memory_order_relaxed);
+}
+
+PtyReader::~PtyReader() {
+	stopping.store(true, std::memory_order_release);
+	wake();
+	if (thread.joinable()) {
+		thread.join();
+	}
+}
+
+std::span<const std::uint8_t> PtyReader::readable() const {
+	const std::size_t read_at = tail.load(std::memory_order_relaxed);
+	const std::size_t filled = head.load(std::memory_order_acquire) - read_at;
+	const std::size_t index = read_at & (capacity - 1);
+	return { ring.get() + index, std::min(filled, capacity - index) };
+}
+
+void PtyReader::consume(std::size_t p_count) {
+	const std::size_t read_at = tail.load(std::memory_order_relaxed);
+	const std::size_t filled = head.load(std::memory_order_acquire) - read_at;
+	// Sequentially consistent with the thread's flag and check, so that either it sees the
+	// room or this sees it waiting.
+	tail.store(read_at + std::min(p_count, filled), std::memory_order_seq_cst);
+	if (waiting_for_room.exchange(false, std::memory_order_seq_cst)) {
+		wake();
+	}
+}
+
+bool PtyReader::finished() const {
+	// ended is set after the last bytes were published, so once it reads true the head
+	// holds everything that will ever come.
+	return ended.load(std::memory_order_acquire) &&
+			head.load(std::memory_order_acquire) == tail.load(std::memory_order_relaxed);
+}
+
+bool PtyReader::may_have_exited() const {
+	return exit_seen.load(std::memory_order_acquire);
+}
+
+void PtyReader::wake() {
+	const uint64_t one = 1;
+	// A full counter already wakes the thread; nothing is lost when this write fails.
+	while (::write(wake_fd.get(), &one, sizeof(one)) < 0 && errno == EINTR) {
+	}
+}
+
+void PtyReader::run() {
+	while (!stopping.load(std::memory_order_acquire)) {
+		const std::size_t write_at = head.load(std::memory_order_relaxed);
+		const std::size_t read_at = tail.load(std::memory_order_seq_cst);
+		const bool done = ended.load(std::memory_order_relaxed);
+		if (!done && write_at - read_at == capacity) {
+			wait_for_room_or_stop();
+			continue;
+		}
+		// After the end only the child is watched, until it exits or the owner stops us.
+		const int exit_fd = exit_seen.load(std::memory_order_relaxed) ? -1 : exit_watch.get();
+		if (done && exit_fd < 0) {
+			return;
+		}
+		const Ready ready = wait_for(done ? -1 : fd->get(), wake_fd.get(), exit_fd);
+		if (ready.wake) {
+			drain_eventfd(wake_fd.get());
+		}
+		if (ready.exited) {
+			exit_seen.store(true, std::memory_order_release);
+		}
+		if (ready.input) {
+			fill_once(write_at, read_at, ready.hung_up);
+		}
+	}
+}
+
+// One read into the free part of the ring that lies next to each other. Returns the bytes
+// read; on end of file or an error other than an interruption or "would block", marks the
+// end.
+std::size_t PtyReader::fill_once(std::size_t p_head, std::size_t p_tail, bool p_hung_up) {
+	const std::size_t index = p_head & (capacity - 1);
+	const std::size_t room = std::min(capacity - (p_head - p_tail), capacity - index);
+	while (true) {
+		const ssize_t n = ::read(fd->get(), ring.get() + index, room);
+		if (n > 0) {
+			head.store(p_head + static_cast<std::size_t>(n), std::memory_order_release);
+			return static_cast<std::size_t>(n);
+		}
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0 && would_block(errno) && !p_hung_up) {
+			return 0;
+		}
+		// End of file, or the error Linux gives once the slave side is closed (EIO); a hang-up
+		// with nothing to read ends it too, or poll() would wake us for ever.
+		ended.store(true, std::memory_order_release);
+		return 0;
+	}
+}
+
+void PtyReader::wait_for_room_or_stop() {
+	waiting_for_room.store(true, std::memory_order_seq_cst);
+	// Room made between the check and the flag would not wake us: look once more.
+	const std::size_t filled = head.load(std::memory_order_relaxed) - tail.load(std::memory_order_seq_cst);
+	if (filled < capacity || stopping.load(std::memory_order_acquire)) {
+		waiting_for_room.store(false, std::memory_order_relaxed);
+		return;
+	}
+	const int exit_fd = exit_seen.load(std::memory_order_relaxed) ? -1 : exit_watch.get();
+	const Ready ready = wait_for(-1, wake_fd.get(), exit_fd);
+	if (ready.wake) {
+		drain_eventfd(wake_fd.get());
+	}
+	if (ready.exited) {
+		exit_seen.store(true, std::memory_order_release);
+	}
+}
+
+} // namespace corvane

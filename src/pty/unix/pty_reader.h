@@ -1,0 +1,84 @@
+#pragma once
+
+// Keeps the shell's output flowing between frames: a thread of its own reads the master
+// into a bounded ring whenever there is room, so the shell is not stopped by a full kernel
+// buffer while the editor draws; the main thread takes the bytes from the ring at its own
+// pace and feeds them to the emulator there. The thread also watches the child, so that the
+// main thread asks the system about the child's exit only once it may have happened, and an
+// idle terminal costs the main thread no system call at all.
+//
+// Threads: the reader thread only reads the descriptor, fills the ring and sets flags; it
+// touches nothing else. Every member function is for the one owning (main) thread. The
+// ring is single-producer, single-consumer, without locks; the reader sleeps in poll() on
+// the master, a wake-up descriptor and the child's exit descriptor.
+//
+// Ownership: holds a reference to the session's descriptor, so it stays open while the
+// thread reads; the destructor wakes the thread, joins it and then lets go.
+
+#include "pty/unix/io_error.h"
+#include "pty/unix/unique_fd.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <sys/types.h>
+#include <thread>
+
+namespace corvane {
+
+// Bytes the ring holds: what the emulator takes in a busy frame, so that the shell can
+// write on for a whole frame while the editor is busy elsewhere.
+inline constexpr std::size_t READER_RING_BYTES = 4194304;
+
+class PtyReader {
+public:
+	// Starts reading p_fd (non-blocking) on a new thread into a ring of p_capacity bytes (a
+	// power of two). p_pid is the child to watch; where its exit cannot be watched (no
+	// pidfd), may_have_exited() is always true. Fails when the thread or its descriptors
+	// cannot be made.
+	static IoResult<std::unique_ptr<PtyReader>> start(
+			std::shared_ptr<const UniqueFd> p_fd, pid_t p_pid, std::size_t p_capacity = READER_RING_BYTES);
+
+	~PtyReader();
+	PtyReader(const PtyReader &) = delete;
+	PtyReader &operator=(const PtyReader &) = delete;
+
+	// The oldest bytes read and not yet consumed that lie next to each other in the ring:
+	// all of them, or the part up to the ring's end. Empty when nothing is there now.
+	std::span<const std::uint8_t> readable() const;
+	// Drops the p_count oldest bytes (at most what readable() gave) and, when the thread
+	// waits for room, wakes it.
+	void consume(std::size_t p_count);
+	// The master gave end of file or a read error and every byte before it was consumed:
+	// nothing more will come.
+	bool finished() const;
+	// The child may have exited (its exit descriptor became readable), or its exit cannot be
+	// watched here: time to ask try_wait.
+	bool may_have_exited() const;
+
+private:
+	PtyReader(std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch);
+	void run();
+	void wait_for_room_or_stop();
+	std::size_t fill_once(std::size_t p_head, std::size_t p_tail, bool p_hung_up);
+	void wake();
+
+	std::shared_ptr<const UniqueFd> fd;
+	std::unique_ptr<std::uint8_t[]> ring; // left uninitialised: pages are touched as they fill
+	const std::size_t capacity;
+	UniqueFd wake_fd; // an eventfd: stop, or room was made
+	UniqueFd exit_watch; // a pidfd, or closed
+
+	// head and tail grow without bound; their difference is the fill, index = value % capacity.
+	std::atomic<std::size_t> head{ 0 }; // written by the thread
+	std::atomic<std::size_t> tail{ 0 }; // written by the owner
+	std::atomic<bool> ended{ false }; // end of file or error seen by the thread
+	std::atomic<bool> exit_seen{ false };
+	std::atomic<bool> waiting_for_room{ false };
+	std::atomic<bool> stopping{ false };
+	std::thread thread;
+};
+
+} // namespace corvane
