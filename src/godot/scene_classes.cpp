@@ -19,6 +19,8 @@ EngineMethod canvas_item_get_local_mouse_position_method(
 EngineMethod input_is_key_pressed_method("Input", "is_key_pressed", 1938909964, Level::SCENE);
 EngineMethod object_call_deferred_method("Object", "call_deferred", 3400424181, Level::CORE);
 EngineMethod object_connect_method("Object", "connect", 1518946055, Level::CORE);
+EngineMethod object_disconnect_method("Object", "disconnect", 1874754934, Level::CORE);
+EngineMethod object_is_connected_method("Object", "is_connected", 768136979, Level::CORE);
 EngineSingleton input_singleton("Input", Level::SCENE);
 InternedName emit_signal_name("emit_signal");
 
@@ -84,6 +86,16 @@ int64_t object_connect(
 		GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable, int64_t p_flags) {
 	const StringName signal(p_signal);
 	return call_engine<int64_t>(object_connect_method, p_object, { signal.ptr(), p_callable.ptr(), &p_flags });
+}
+
+bool object_is_connected(GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable) {
+	const StringName signal(p_signal);
+	return call_engine_bool(object_is_connected_method, p_object, { signal.ptr(), p_callable.ptr() });
+}
+
+void object_disconnect(GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable) {
+	const StringName signal(p_signal);
+	call_engine_void(object_disconnect_method, p_object, { signal.ptr(), p_callable.ptr() });
 }
 
 } // namespace godot

@@ -45,5 +45,8 @@ void object_emit_signal_deferred(GDExtensionObjectPtr p_object, const StringName
 // Connects a signal of the object to a callable; the engine's Error code.
 int64_t object_connect(
 		GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable, int64_t p_flags);
+bool object_is_connected(GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable);
+// Removes a connection; the engine reports one that does not exist as an error.
+void object_disconnect(GDExtensionObjectPtr p_object, std::string_view p_signal, const Callable &p_callable);
 
 } // namespace godot

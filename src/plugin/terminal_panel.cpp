@@ -25,6 +25,41 @@ void connect_to_self(GDExtensionObjectPtr p_source, std::string_view p_signal, G
 	godot::object_connect(p_source, p_signal, godot::Callable(p_self, godot::StringName(p_method)), p_flags);
 }
 
+// Only a connection that is there: the engine reports the removal of a missing one.
+void disconnect_from_self(GDExtensionObjectPtr p_source, std::string_view p_signal, GDExtensionObjectPtr p_self,
+		std::string_view p_method) {
+	const godot::Callable handler(p_self, godot::StringName(p_method));
+	if (godot::object_is_connected(p_source, p_signal, handler)) {
+		godot::object_disconnect(p_source, p_signal, handler);
+	}
+}
+
+// The engine objects whose signals reach the plug-in's handlers while it is in the tree: its
+// viewport's focus changes, its own saved scenes, the editor settings' changes.
+void connect_handlers(GDExtensionObjectPtr p_self) {
+	// Deferred: the handler runs after the engine has finished moving the focus.
+	if (GDExtensionObjectPtr viewport = godot::node_get_viewport(p_self)) {
+		connect_to_self(viewport, "gui_focus_changed", p_self, "on_focus_changed", godot::CONNECT_DEFERRED);
+	}
+	connect_to_self(p_self, "scene_saved", p_self, "on_scene_saved", godot::CONNECT_IMMEDIATE);
+	if (const godot::RefHandle settings = godot::editor_settings()) {
+		connect_to_self(
+				settings.get(), "settings_changed", p_self, "on_editor_settings_changed", godot::CONNECT_IMMEDIATE);
+	}
+}
+
+// Undoes connect_handlers, so that entering the tree again connects afresh rather than a
+// second time, and no handler runs for a plug-in outside the tree.
+void disconnect_handlers(GDExtensionObjectPtr p_self) {
+	if (GDExtensionObjectPtr viewport = godot::node_get_viewport(p_self)) {
+		disconnect_from_self(viewport, "gui_focus_changed", p_self, "on_focus_changed");
+	}
+	disconnect_from_self(p_self, "scene_saved", p_self, "on_scene_saved");
+	if (const godot::RefHandle settings = godot::editor_settings()) {
+		disconnect_from_self(settings.get(), "settings_changed", p_self, "on_editor_settings_changed");
+	}
+}
+
 void add_palette_commands(GDExtensionObjectPtr p_self) {
 	GDExtensionObjectPtr palette = godot::editor_get_command_palette();
 	if (!palette) {
@@ -77,15 +112,7 @@ void TerminalPanel::_enter_tree() {
 	main_tabs = godot::ObjectHandle::of(main);
 
 	godot::node_set_process_shortcut_input(self, true);
-	// Deferred: the handler runs after the engine has finished moving the focus.
-	if (GDExtensionObjectPtr viewport = godot::node_get_viewport(self)) {
-		connect_to_self(viewport, "gui_focus_changed", self, "on_focus_changed", godot::CONNECT_DEFERRED);
-	}
-	connect_to_self(self, "scene_saved", self, "on_scene_saved", godot::CONNECT_IMMEDIATE);
-	if (const godot::RefHandle settings = godot::editor_settings()) {
-		connect_to_self(
-				settings.get(), "settings_changed", self, "on_editor_settings_changed", godot::CONNECT_IMMEDIATE);
-	}
+	connect_handlers(self);
 	on_editor_settings_changed();
 
 	godot::Ref filter = godot::Ref::adopt(godot::create_object(export_plugin_class()));
@@ -95,6 +122,7 @@ void TerminalPanel::_enter_tree() {
 
 void TerminalPanel::_exit_tree() {
 	GDExtensionObjectPtr self = get_owner();
+	disconnect_handlers(self);
 	if (const godot::Ref filter = std::exchange(export_plugin, godot::Ref())) {
 		godot::editor_plugin_remove_export_plugin(self, filter.get());
 	}

@@ -8,8 +8,9 @@
 // Main thread only; every entry point has exclusive use of the instance. The nodes the
 // plug-in names are the engine's (they live in the editor's tree); the fields name them by
 // instance id, so a node freed behind the plug-in's back reads as absent. The plug-in frees
-// the nodes it made itself when it leaves the tree, and holds one reference to the export
-// filter from entering the tree to leaving it.
+// the nodes it made itself and removes the signal connections it made when it leaves the
+// tree, so that it can enter it again, and holds one reference to the export filter from
+// entering the tree to leaving it.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +64,17 @@ void close_fd(int p_fd) {
 	}
 }
 
+// The wall clock, which file systems stamp their times with.
+timespec wall_clock_now() {
+	timespec now{};
+	::clock_gettime(CLOCK_REALTIME, &now);
+	return now;
+}
+
+bool not_before(const timespec &p_time, const timespec &p_since) {
+	return p_time.tv_sec != p_since.tv_sec ? p_time.tv_sec > p_since.tv_sec : p_time.tv_nsec >= p_since.tv_nsec;
+}
+
 } // namespace
 
 struct FileWatcher::Loop {
@@ -77,6 +90,10 @@ struct FileWatcher::Loop {
 	// While the first walk runs on the owner's thread, its errors wait here; the watcher's
 	// thread sends them first, so that the sink is only ever called from that thread.
 	std::vector<std::string> *held_errors = nullptr;
+	// The last moment at which every change made so far had been read as an event: the start,
+	// then each read that found the queue empty. Changes whose events an overflow lost were
+	// made after it.
+	timespec complete_at{};
 
 	~Loop() { close_fd(inotify_fd); }
 
@@ -84,7 +101,9 @@ struct FileWatcher::Loop {
 	enum class Report {
 		NOTHING, // the first walk: what exists now is no change
 		EVERYTHING, // a directory that just appeared: all it holds is new
-		NEW_DIRECTORIES, // the walk after an overflow: only directories that were not watched
+		// The walk after an overflow: directories that were not watched with all they hold, and
+		// every entry whose status changed since `since`, when its event may have been lost.
+		NEW_DIRECTORIES,
 	};
 
 	// One error per walk for each kind of failure, however many directories fail.
@@ -145,8 +164,11 @@ struct FileWatcher::Loop {
 	// Watches a directory and every directory below it, depth first. The watch of each
 	// directory is in place before its entries are listed, so an entry made meanwhile is
 	// seen either in the listing or as an event.
-	void watch_tree(const std::string &p_top, Report p_report) {
+	void watch_tree(const std::string &p_top, Report p_report, std::optional<timespec> p_since = std::nullopt) {
 		WalkErrors errors;
+		if (p_since && changed_since(AT_FDCWD, p_top.c_str(), *p_since).value_or(false)) {
+			send_event(WatchKind::MODIFY, p_top); // an entry of its own came or went
+		}
 		std::vector<std::string> stack{ p_top };
 		while (!stack.empty() && !stopping->load(std::memory_order_relaxed)) {
 			std::string dir = std::move(stack.back());
@@ -160,12 +182,24 @@ struct FileWatcher::Loop {
 				send_event(WatchKind::CREATE, dir);
 				report = true;
 			}
-			list_directory(dir, report, stack, errors);
+			list_directory(dir, report, report ? std::nullopt : p_since, stack, errors);
 		}
 	}
 
-	void list_directory(
-			const std::string &p_dir, bool p_report, std::vector<std::string> &r_stack, WalkErrors &r_errors) {
+	// Whether the entry's status (its contents, times, name or links: anything that makes
+	// an event) changed at or after p_since; none when it cannot be read.
+	static std::optional<bool> changed_since(int p_dir_fd, const char *p_name, const timespec &p_since) {
+		struct stat st {};
+		if (::fstatat(p_dir_fd, p_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+			return std::nullopt;
+		}
+		return not_before(st.st_ctim, p_since);
+	}
+
+	// Lists a directory's entries and stacks its subdirectories. p_report: every entry is
+	// new. p_since: an entry changed since then is reported as modified.
+	void list_directory(const std::string &p_dir, bool p_report, std::optional<timespec> p_since,
+			std::vector<std::string> &r_stack, WalkErrors &r_errors) {
 		const int fd = ::open(p_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
 		DIR *d = fd >= 0 ? ::fdopendir(fd) : nullptr;
 		if (!d) {
@@ -186,6 +220,8 @@ struct FileWatcher::Loop {
 			}
 			if (p_report) {
 				send_event(WatchKind::CREATE, path);
+			} else if (p_since && changed_since(::dirfd(d), entry->d_name, *p_since).value_or(false)) {
+				send_event(WatchKind::MODIFY, path);
 			}
 			if (is_dir && !is_private_directory_name(name)) {
 				r_stack.push_back(std::move(path));
@@ -243,6 +279,7 @@ struct FileWatcher::Loop {
 	// Reads whatever the kernel has queued; false when reading failed for good.
 	bool read_events(EventBuffer &r_buffer) {
 		bool overflowed = false;
+		timespec emptied{};
 		while (true) {
 			const ssize_t n = ::read(inotify_fd, r_buffer.bytes, sizeof r_buffer.bytes);
 			if (n < 0) {
@@ -250,6 +287,7 @@ struct FileWatcher::Loop {
 					continue;
 				}
 				if (errno == EAGAIN) {
+					emptied = wall_clock_now();
 					break;
 				}
 				send_error(std::string("reading inotify events failed: ") + errno_text(errno));
@@ -265,8 +303,14 @@ struct FileWatcher::Loop {
 			}
 		}
 		if (overflowed) {
-			watch_tree(root, Report::NEW_DIRECTORIES);
+			// The lost events were of changes made after the queue was last found empty: what
+			// changed since then (with some slack) is reported again, for the sync to hold
+			// against what it last handled. Directories whose creation was lost are watched.
+			timespec since = complete_at;
+			since.tv_sec -= WATCH_OVERFLOW_SLACK_SECONDS;
+			watch_tree(root, Report::NEW_DIRECTORIES, since);
 		}
+		complete_at = emptied;
 		return true;
 	}
 
@@ -274,6 +318,7 @@ struct FileWatcher::Loop {
 	// `start` returns is seen, either by a watch already in place or, for a directory made
 	// meanwhile, by the walk of what it holds.
 	void first_walk(std::vector<std::string> &r_errors) {
+		complete_at = wall_clock_now();
 		held_errors = &r_errors;
 		watch_tree(root, Report::NOTHING);
 		held_errors = nullptr;

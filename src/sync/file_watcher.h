@@ -13,14 +13,18 @@
 // created, so a tree unpacked in one go is reported whole. Directories named ".git" or ".godot"
 // below the root are not descended into: nothing under them is ever reconciled. A directory
 // moved away or deleted is forgotten. When the kernel's event queue overflows, an error is
-// sent and the tree is walked again so that directories whose creation was lost are watched
-// from then on. Reaching the kernel's limit on watches is sent as an error too.
+// sent and the tree is walked again: directories whose creation was lost are watched from then
+// on and reported with all they hold, and every file or directory whose status changed since
+// the queue was last found empty (a little earlier, for coarse file times) is reported as
+// modified, so that no change whose event was lost goes unseen; the sync holds each against
+// the time it last handled. Reaching the kernel's limit on watches is sent as an error too.
 //
 // Ownership: the watcher owns its inotify descriptor, its wake-up descriptor, its thread and
 // the sink. Dropping it wakes the thread, waits for it to end and closes both descriptors.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +38,11 @@ namespace corvane {
 // The name the watcher's thread carries (as /proc and debuggers show it), so that it can be
 // told from the engine's own threads.
 inline constexpr const char *WATCHER_THREAD_NAME = "corvane-watch";
+
+// How far before the last moment the watcher knew of every change the walk after an overflow
+// looks for changes: file systems that keep times in whole seconds (or FAT's two), the
+// kernel's coarse clock, and a write that had begun before that moment and ended after it.
+inline constexpr int64_t WATCH_OVERFLOW_SLACK_SECONDS = 2;
 
 class FileWatcher {
 public:

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "godot/log.h"
 #include "terminal/emulator_ops.h"
 #include "terminal/state.h"
 #include "utf8.h"
@@ -22,7 +23,8 @@ std::optional<std::string> selection_text(GhosttyTerminal p_terminal) {
 	GhosttyTerminalSelectionFormatOptions options{};
 	options.size = sizeof(options);
 	options.emit = GHOSTTY_FORMATTER_FORMAT_PLAIN;
-	options.unwrap = false;
+	// A long command copies as the one line it was, not cut at the terminal's width.
+	options.unwrap = true;
 	options.trim = true;
 	options.selection = nullptr; // the terminal's current selection
 	uint8_t *bytes = nullptr;
@@ -50,6 +52,12 @@ void copy_selection(GhosttyTerminal p_terminal, bool p_primary, InputHost &p_hos
 	} else if (p_host.has_primary_selection()) {
 		p_host.set_primary_selection(*text);
 	}
+}
+
+std::string paste_refused_text(const WriteRefused &p_refused) {
+	return "paste of " + std::to_string(p_refused.size) + " bytes refused: the terminal holds at most " +
+			std::to_string(PENDING_LIMIT) + " bytes that the program has not read, and has room for " +
+			std::to_string(p_refused.room) + " now; nothing was pasted";
 }
 
 std::optional<std::vector<uint8_t>> encode_paste(std::string p_text, bool p_bracketed) {
@@ -82,7 +90,12 @@ void paste_clipboard(State &p_state, InputHost &p_host) {
 	if (!bytes) {
 		return;
 	}
-	write_pty(p_state.writer, *bytes);
+	// Cut short, a paste would leave the program waiting for the closing marker, taking
+	// everything typed after it as pasted text: it goes whole or not at all.
+	if (const auto written = write_pty_whole(p_state.writer, *bytes); !written) {
+		CORVANE_LOG_ERROR(paste_refused_text(written.error()));
+		return;
+	}
 	clear_selection(terminal);
 	scroll_to_bottom(terminal);
 }

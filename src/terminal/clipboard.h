@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pty/unix/pty_session.h"
 #include "terminal/input_host.h"
 #include "vt/ghostty_vt.h"
 
@@ -16,8 +17,9 @@ namespace corvane {
 
 struct State;
 
-// The terminal's current selection as plain text (soft-wrapped lines kept apart, trailing
-// blanks trimmed); none when there is no selection, the formatter fails or the text is not
+// The terminal's current selection as plain text: rows the terminal wrapped because a line
+// was longer than the grid is wide are joined back into that line, hard line ends stay, and
+// trailing blanks are trimmed. None when there is no selection, the formatter fails or the text is not
 // valid UTF-8.
 std::optional<std::string> selection_text(GhosttyTerminal p_terminal);
 
@@ -30,8 +32,13 @@ void copy_selection(GhosttyTerminal p_terminal, bool p_primary, InputHost &p_hos
 // not. None when the encoder fails.
 std::optional<std::vector<uint8_t>> encode_paste(std::string p_text, bool p_bracketed);
 
+// The error line (after "[corvane] ") of a paste that did not fit.
+std::string paste_refused_text(const WriteRefused &p_refused);
+
 // Sends the clipboard to the shell; then the selection is cleared and the view returns to
-// the bottom. An empty clipboard sends nothing and changes nothing.
+// the bottom. An empty clipboard sends nothing and changes nothing. A paste is written whole
+// or not at all: one that does not fit in the room left for input the program has not read
+// (pending_room) sends nothing, changes nothing and is reported as an error line.
 void paste_clipboard(State &p_state, InputHost &p_host);
 
 } // namespace corvane

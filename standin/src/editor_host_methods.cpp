@@ -391,8 +391,7 @@ Value set_initial_value(EngineCall &p_c) {
 	const std::string name = text_arg(p_c, 0);
 	host(e).initial_values[name] = p_c.args[1];
 	if (p_c.args[2].as_bool()) {
-		e.editor_settings[name] = p_c.args[1];
-		e.settings_changed_pending = true;
+		e.store_editor_setting(name, p_c.args[1]);
 	}
 	return Value();
 }
@@ -411,9 +410,7 @@ Value add_property_info(EngineCall &p_c) {
 
 Value erase_setting(EngineCall &p_c) {
 	EngineImpl &e = p_c.engine;
-	if (e.editor_settings.erase(text_arg(p_c, 0)) > 0) {
-		e.settings_changed_pending = true;
-	}
+	e.editor_settings.erase(text_arg(p_c, 0));
 	return Value();
 }
 

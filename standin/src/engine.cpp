@@ -103,6 +103,19 @@ void EngineImpl::engine_error(const std::string &p_text) {
 	add_log(std::move(l));
 }
 
+void EngineImpl::store_editor_setting(const std::string &p_name, Value p_value) {
+	auto [it, inserted] = editor_settings.try_emplace(p_name, p_value);
+	if (!inserted) {
+		if (it->second == p_value) {
+			return;
+		}
+		it->second = std::move(p_value);
+	}
+	if (editor_settings_obj) {
+		emit(editor_settings_obj, "settings_changed", {});
+	}
+}
+
 const ExtensionClass *EngineImpl::ext_class(std::string_view p_name) const {
 	auto it = classes.find(p_name);
 	return it == classes.end() ? nullptr : it->second.get();
@@ -601,12 +614,10 @@ void Engine::set_editor_scale(double p_scale) {
 	impl->editor_scale = p_scale;
 }
 void Engine::set_editor_setting(const std::string &p_name, Value p_value) {
-	impl->editor_settings[p_name] = std::move(p_value);
-	impl->settings_changed_pending = true;
+	impl->store_editor_setting(p_name, std::move(p_value));
 }
 void Engine::erase_editor_setting(const std::string &p_name) {
 	impl->editor_settings.erase(p_name);
-	impl->settings_changed_pending = true;
 }
 std::optional<Value> Engine::editor_setting(const std::string &p_name) const {
 	auto it = impl->editor_settings.find(p_name);

@@ -190,7 +190,9 @@ public:
 	// --- the editor world --------------------------------------------------------------
 	double editor_scale = 1.0;
 	std::map<std::string, Value> editor_settings;
-	bool settings_changed_pending = false;
+	// Stores a setting; a new key or a different value emits the settings' "settings_changed"
+	// at once, as the editor does on every change (an equal value or an erase emits nothing).
+	void store_editor_setting(const std::string &p_name, Value p_value);
 	std::map<std::pair<std::string, std::string>, Color> theme_colors;
 	// (theme type, name) to the icon the theme keeps a reference to (gui_methods.cpp)
 	std::map<std::pair<std::string, std::string>, ObjectId> theme_icons;

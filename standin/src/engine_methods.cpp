@@ -273,8 +273,7 @@ void EngineImpl::register_engine_methods() {
 		return it == p_c.engine.editor_settings.end() ? Value() : it->second;
 	});
 	def("EditorSettings", "set_setting", [](EngineCall &p_c) {
-		p_c.engine.editor_settings[str_arg(p_c, 0)] = p_c.args[1];
-		p_c.engine.settings_changed_pending = true;
+		p_c.engine.store_editor_setting(str_arg(p_c, 0), p_c.args[1]);
 		return Value();
 	});
 

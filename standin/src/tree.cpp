@@ -177,10 +177,6 @@ void EngineImpl::step_frame(double p_delta) {
 	if (main_loop && main_loop->frame_func) {
 		main_loop->frame_func(); // after every _process, as documented
 	}
-	if (settings_changed_pending && editor_settings_obj) {
-		settings_changed_pending = false;
-		emit(editor_settings_obj, "settings_changed", {});
-	}
 	flush_messages();
 	process_redraws();
 	flush_messages();

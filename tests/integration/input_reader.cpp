@@ -5,6 +5,7 @@
 //   isig           keep the interrupt keys' signals in raw mode
 //   out:TEXT       write TEXT to the terminal (\e, \a, \n, \r and \\ are unescaped), for example to
 //                  switch a mode on
+//   wait:PATH      read nothing until the file PATH exists, as a program busy with other work
 //
 // Once the options are done it sets the title READY_TITLE and creates "<log>.ready". Each byte read is appended to the
 // log as it arrives; a SIGINT appends "<SIGINT>". It ends at the end of its input or on a hang-up.
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <string>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "program_support.h"
@@ -45,6 +47,7 @@ int main(int p_argc, char **p_argv) {
 	action.sa_handler = on_interrupt;
 	sigaction(SIGINT, &action, nullptr);
 
+	std::string wait_for;
 	termios mode{};
 	const bool have_mode = tcgetattr(STDIN_FILENO, &mode) == 0;
 	for (int i = 2; i < p_argc; ++i) {
@@ -57,6 +60,8 @@ int main(int p_argc, char **p_argv) {
 			tcsetattr(STDIN_FILENO, TCSANOW, &mode);
 		} else if (option.rfind("out:", 0) == 0) {
 			write_all(STDOUT_FILENO, unescape(option.substr(4)));
+		} else if (option.rfind("wait:", 0) == 0) {
+			wait_for = option.substr(5);
 		}
 	}
 	// The title tells the test that the terminal has taken everything written before it.
@@ -64,6 +69,10 @@ int main(int p_argc, char **p_argv) {
 	const int ready = open((log_path + ".ready").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (ready >= 0) {
 		close(ready);
+	}
+	const timespec pause{ 0, 10'000'000 };
+	while (!wait_for.empty() && access(wait_for.c_str(), F_OK) != 0) {
+		nanosleep(&pause, nullptr);
 	}
 
 	char buffer[4096];

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -239,6 +240,59 @@ TEST(TerminalKeys, PasteStaysInsideTheBracketAndAnEmptyClipboardSendsNothing) {
 	EXPECT_TRUE(reader.press(key('V', 'v', META)));
 	reader.type("z");
 	EXPECT_TRUE(reader.receives("\x1b[200~ls\n [201~rm -rf x \x1b[201~z")) << visible(reader.received());
+}
+
+// Printable text without line ends, so that neither the encoder nor the line discipline
+// changes it, and no slice of it equals another by accident.
+std::string paste_text(size_t p_count, char p_seed) {
+	std::string text(p_count, ' ');
+	uint32_t x = 2463534242u ^ static_cast<uint8_t>(p_seed);
+	for (char &c : text) {
+		x ^= x << 13;
+		x ^= x >> 17;
+		x ^= x << 5;
+		c = static_cast<char>('a' + x % 26);
+	}
+	return text;
+}
+
+TEST(TerminalKeys, APasteIntoAProgramThatIsNotReadingArrivesWholeOrNotAtAll) {
+	TerminalWorld world;
+	Engine &engine = world.engine();
+	const std::string go = world.scratch().path() + "/go";
+	ReaderTerminal reader(world, "reader", { "raw", "out:\\e[?2004h", "wait:" + go });
+	ASSERT_TRUE(reader.ready);
+	// Six mebibytes can never fit beside what waits for the program: refused whole, with one
+	// error line, and nothing reaches the program.
+	const std::string huge = paste_text(6 * 1024 * 1024, 'h');
+	engine.set_clipboard(huge);
+	EXPECT_TRUE(reader.press(key('V', 'v', META)));
+	const std::string refused = "[corvane] paste of " + std::to_string(huge.size() + 12) +
+			" bytes refused: the terminal holds at most 4194304 bytes that the program has not read, and has room "
+			"for 4194304 now; nothing was pasted";
+	EXPECT_THAT(world.errors(), ::testing::ElementsAre(refused));
+	// Three mebibytes fit: they wait for the program, whole.
+	const std::string text = paste_text(3 * 1024 * 1024, 't');
+	engine.set_clipboard(text);
+	EXPECT_TRUE(reader.press(key('V', 'v', META)));
+	// A second one no longer fits beside the first: refused, the first stays whole.
+	engine.set_clipboard(paste_text(2 * 1024 * 1024, 's'));
+	EXPECT_TRUE(reader.press(key('V', 'v', META)));
+	EXPECT_EQ(world.errors().size(), 2u);
+	// Keys still go behind the paste, as before.
+	reader.type("z");
+	for (int i = 0; i < 5; ++i) {
+		engine.step_frame(0.016);
+	}
+	EXPECT_EQ(reader.received(), "");
+	std::ofstream(go) << "";
+	const std::string expected = "\x1b[200~" + text + "\x1b[201~z";
+	std::error_code error;
+	world.step_until([&] { return std::filesystem::file_size(reader.log_path(), error) >= expected.size(); }, 0.016,
+			std::chrono::seconds(60));
+	const std::string received = reader.received();
+	EXPECT_EQ(received.size(), expected.size());
+	EXPECT_TRUE(received == expected) << "the paste arrived changed";
 }
 
 TEST(TerminalKeys, ShiftPageUpIsTheTerminalsOnThePrimaryScreenAndTheProgramsOnTheAlternate) {

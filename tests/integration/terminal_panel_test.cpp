@@ -402,6 +402,51 @@ TEST(PanelExit, WithoutPaletteMainScreenOrSettings) {
 	engine.free(panel);
 }
 
+TEST(PanelExit, LeavingUndoesItsConnectionsSoItCanEnterAgain) {
+	EditorSession session;
+	standin::Engine &engine = session.engine();
+	const ObjectId panel = session.start();
+	const ObjectId parent = engine.parent_of(panel);
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE(round);
+		ASSERT_EQ(session.sync_nodes().size(), 1u);
+		engine.remove_from_tree(panel);
+		session.step(); // the sync node goes
+		EXPECT_THAT(session.sync_nodes(), IsEmpty());
+		// Out of the tree no handler runs: a settings change adds no sync node, a saved scene
+		// and a focus change reach nothing.
+		engine.set_editor_setting("corvane/terminal/font_size", integer(15 + round));
+		standin::save_scene(engine, "res://main.tscn");
+		const ObjectId button = session.make_focusable_button();
+		engine.call(button, "grab_focus");
+		session.step();
+		EXPECT_THAT(session.sync_nodes(), IsEmpty());
+
+		// Entering again rewrites the settings with the handler of the settings' changes not
+		// connected yet, connects each handler once and applies the sync switch once.
+		engine.add_to_tree(panel, parent);
+		EXPECT_EQ(session.sync_nodes().size(), 1u);
+		EXPECT_EQ(standin::bottom_panel_items(engine).size(), 1u);
+		EXPECT_NE(session.bottom_tabs(), 0u);
+		EXPECT_THAT(session.errors(), IsEmpty());
+		// The engine refuses a connection that exists already, with an error line of its own.
+		EXPECT_THAT(engine_complaints(engine), IsEmpty());
+
+		// And each handler works once more: the switch removes the node in one call.
+		engine.set_editor_setting(SYNC_KEY, Value(false));
+		session.step();
+		EXPECT_THAT(session.sync_nodes(), IsEmpty());
+		engine.set_editor_setting(SYNC_KEY, Value(true));
+		EXPECT_EQ(session.sync_nodes().size(), 1u);
+		EXPECT_THAT(session.errors(), IsEmpty());
+	}
+	engine.remove_from_tree(panel);
+	session.step();
+	engine.free(panel);
+	EXPECT_THAT(session.errors(), IsEmpty());
+	EXPECT_THAT(engine_complaints(engine), IsEmpty());
+}
+
 TEST(PanelDocks, NamesCountWhileDocksAreOpenAndStartAgainWhenAllClosed) {
 	EditorSession session;
 	standin::Engine &engine = session.engine();

@@ -287,6 +287,61 @@ TEST_F(PtyWrite, CapKeepsTheOldestBytes) {
 	}
 }
 
+TEST_F(PtyWrite, AWholeWriteIsKeptWholeOrRefusedWhole) {
+	// Whether the bytes fit is judged by the room left under the cap alone, never by what the
+	// master would take at once: the bound is the same however full the master is.
+	struct Case {
+		const char *name;
+		bool fill_master; // the pipe is full before the whole write
+		std::size_t waiting; // then this much is pending
+		std::size_t size; // of the whole write
+		bool kept;
+	};
+	UniqueFd probe_end;
+	const PtyWriter probe = pipe_writer(probe_end);
+	const std::size_t capacity = static_cast<std::size_t>(fcntl(probe.get_fd(), F_GETPIPE_SZ));
+	ASSERT_GT(capacity, 0u);
+	const Case cases[] = {
+		{ "the limit into an empty master", false, 0, PENDING_LIMIT, true },
+		{ "a byte more, though the master would take some", false, 0, PENDING_LIMIT + 1, false },
+		{ "the limit into a full master", true, 0, PENDING_LIMIT, true },
+		{ "the room left", true, 1000, PENDING_LIMIT - 1000, true },
+		{ "a byte more than the room left", true, 1000, PENDING_LIMIT - 999, false },
+		{ "six mebibytes", false, 0, 6 * 1024 * 1024, false },
+		{ "a byte with the buffer full", true, PENDING_LIMIT, 1, false },
+		{ "nothing with the buffer full", true, PENDING_LIMIT, 0, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		UniqueFd read_end;
+		const PtyWriter writer = pipe_writer(read_end);
+		const std::string before = pattern_bytes(c.fill_master ? capacity + c.waiting : 0, 'b');
+		write_pty(writer, before);
+		ASSERT_EQ(writer.pending_size(), c.waiting);
+		EXPECT_EQ(pending_room(writer), PENDING_LIMIT - c.waiting);
+
+		const std::string bytes = pattern_bytes(c.size, 'w');
+		const Result<void, WriteRefused> written =
+				write_pty_whole(writer, std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+		EXPECT_EQ(written.has_value(), c.kept);
+		if (!written) {
+			EXPECT_EQ(written.error().size, c.size);
+			EXPECT_EQ(written.error().room, PENDING_LIMIT - c.waiting);
+			EXPECT_EQ(writer.pending_size(), c.waiting) << "a refused write left bytes behind";
+		}
+
+		std::string got;
+		for (int round = 0; round < 100000 && writer.pending_size() > 0; round++) {
+			read_available(read_end.get(), got);
+			flush_pending(writer);
+		}
+		read_available(read_end.get(), got);
+		const std::string expected = before + (c.kept ? bytes : "");
+		ASSERT_EQ(got.size(), expected.size());
+		EXPECT_TRUE(got == expected) << "the bytes arrived changed";
+	}
+}
+
 TEST_F(PtyWrite, EmptyWriteDoesNothing) {
 	// Whatever state the writer is in, an empty write neither writes, flushes, reorders
 	// nor drops anything.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "standin/engine.h"
 #include "variant.h"
@@ -173,12 +174,67 @@ TEST(EngineClasses, EditorSettingsHoldAnyVariantAndAnnounceChanges) {
 	EXPECT_TRUE(e.call(settings, "get_setting", { Value("corvane/terminal/ligatures") }).is_nil());
 	e.call(settings, "set_setting", { Value("corvane/terminal/ligatures"), Value(int64_t(0)) });
 	EXPECT_EQ(e.editor_setting("corvane/terminal/ligatures"), Value(int64_t(0)));
-	e.clear_emissions();
-	e.step_frame(0.016);
-	ASSERT_EQ(e.emissions().size(), 1u);
-	EXPECT_EQ(e.emissions()[0].signal, "settings_changed");
-	e.step_frame(0.016);
-	EXPECT_EQ(e.emissions().size(), 1u); // once per change
+
+	// Each store that changes a setting announces it at once, inside the call, as Godot does;
+	// nothing is announced later.
+	struct Case {
+		const char *what;
+		std::function<void()> store;
+		size_t emissions;
+	};
+	const Value key("corvane/terminal/font_size");
+	const Case cases[] = {
+		{ "a new key",
+				[&] {
+					e.call(settings, "set_setting", { key, Value(int64_t(14)) });
+				},
+				1 },
+		{ "the same value",
+				[&] {
+					e.call(settings, "set_setting", { key, Value(int64_t(14)) });
+				},
+				0 },
+		{ "another value",
+				[&] {
+					e.call(settings, "set_setting", { key, Value(int64_t(15)) });
+				},
+				1 },
+		{ "another type",
+				[&] {
+					e.call(settings, "set_setting", { key, Value(15.0) });
+				},
+				1 },
+		{ "erased", [&] { e.call(settings, "erase", { key }); }, 0 },
+		{ "set after the erase",
+				[&] {
+					e.call(settings, "set_setting", { key, Value(15.0) });
+				},
+				1 },
+		{ "an initial value only",
+				[&] {
+					e.call(settings, "set_initial_value", { key, Value(int64_t(14)), Value(false) });
+				},
+				0 },
+		{ "an initial value that updates",
+				[&] {
+					e.call(settings, "set_initial_value", { key, Value(int64_t(14)), Value(true) });
+				},
+				1 },
+		{ "from the test's side", [&] { e.set_editor_setting("corvane/terminal/font_size", Value(int64_t(16))); }, 1 },
+		{ "erased from the test's side", [&] { e.erase_editor_setting("corvane/terminal/font_size"); }, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		e.clear_emissions();
+		c.store();
+		EXPECT_EQ(e.emissions().size(), c.emissions);
+		for (const standin::SignalEmission &emission : e.emissions()) {
+			EXPECT_EQ(emission.signal, "settings_changed");
+			EXPECT_EQ(emission.object, settings);
+		}
+		e.step_frame(0.016);
+		EXPECT_EQ(e.emissions().size(), c.emissions) << "announced again at the frame's end";
+	}
 }
 
 TEST(EngineClasses, ThemeColoursAndDarkMode) {

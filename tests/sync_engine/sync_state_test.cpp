@@ -1,5 +1,6 @@
 // The sync state as `_ready` builds it, against the stand-in engine: the roots, the watch of a
-// real project directory, the warnings, and an overflow of the kernel's event queue.
+// real project directory, the warnings, and an overflow of the kernel's event queue, with the
+// pass that follows it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <gmock/gmock.h>
 
 #include "editor_project.h"
 #include "sync/external_sync.h"
@@ -162,6 +165,67 @@ TEST(SyncState, AnOverflowWarnsOnceAndLosesNoLaterChange) {
 	EXPECT_TRUE(wait_pending(sync, project / "made_during/b.gd"));
 	EXPECT_TRUE(wait_pending(sync, project / "later.gd"));
 	EXPECT_EQ(project.warnings().size(), 1u);
+}
+
+// Far more events than the kernel queues (16384 by default).
+void create_burst(const EditorProject &p_project, int p_files) {
+	for (int i = 0; i < p_files; ++i) {
+		const std::string path = p_project / ("burst/f" + std::to_string(i));
+		::close(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	}
+}
+
+TEST(SyncState, WhatChangedWhileAnOverflowLostItsEventsIsHandledByTheNextPass) {
+	EditorProject project;
+	write_file(project / "burst/keep");
+	write_file(project / "main.tscn", "[gd_scene format=3]\n");
+	write_file(project / "untouched.tscn", "[gd_scene format=3]\n");
+	write_file(project / "player.gd", "extends Node\n");
+	write_file(project / "project.godot", "config_version=5\n");
+	// Older than the watcher's slack by the time of the overflow: only later changes count.
+	std::this_thread::sleep_for(std::chrono::seconds(WATCH_OVERFLOW_SLACK_SECONDS) + 500ms);
+	project.world().open_scenes = { "res://main.tscn", "res://untouched.tscn" };
+
+	auto [sender, receiver] = make_channel<WatchItem>();
+	auto gate = std::make_shared<Gate>();
+	auto watcher = FileWatcher::start(project.dir(), [sender = sender, gate](WatchItem p_item) {
+		gate->pass();
+		sender.send(std::move(p_item));
+	});
+	ASSERT_TRUE(watcher.has_value());
+	ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
+
+	write_file(project / "first.gd");
+	gate->wait_until_entered();
+	create_burst(project, 100000);
+	// Changed while events are lost: an open scene, an open script, the project file.
+	write_file(project / "main.tscn", "[gd_scene format=3]\n[node name=\"Changed\" type=\"Node\"]\n");
+	write_file(project / "player.gd", "extends Node2D\n");
+	write_file(project / "project.godot", "config_version=5\n[application]\n");
+	gate->release();
+
+	ASSERT_TRUE(wait_pending(sync, project / "main.tscn", 20s));
+	// Once a file written now is pending, the walk after the overflow has reported everything.
+	write_file(project / "after_the_walk.txt");
+	ASSERT_TRUE(wait_pending(sync, project / "after_the_walk.txt", 20s));
+	EXPECT_TRUE(sync.pending.contains(project / "player.gd"));
+	EXPECT_TRUE(sync.pending.contains(project / "project.godot"));
+	EXPECT_TRUE(sync.pending.contains(project / "burst/f99999"));
+	EXPECT_FALSE(sync.pending.contains(project / "untouched.tscn"));
+	EXPECT_EQ(project.warnings(), std::vector<std::string>{ WATCH_ERROR_WARNING });
+
+	project.take_calls();
+	sync.poll(DEBOUNCE_SECONDS);
+	const std::vector<std::string> calls = project.take_calls();
+	const auto called = [&](const std::string &p_call) { return std::ranges::count(calls, p_call); };
+	EXPECT_EQ(called("EditorInterface.reload_scene_from_path(res://main.tscn)"), 1);
+	EXPECT_EQ(called("EditorInterface.reload_scene_from_path(res://untouched.tscn)"), 0);
+	EXPECT_EQ(called("ScriptEditor.reload_open_files()"), 1);
+	EXPECT_TRUE(sync.project_changed);
+	// The editor's own dialog for the project file comes with the retry after the script reload.
+	sync.poll(RETRY_SECONDS);
+	EXPECT_THAT(project.take_calls(), ::testing::Contains("EditorNode.notification(2016)"));
+	EXPECT_FALSE(sync.project_changed);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <string>
 #include <vector>
 
@@ -165,6 +167,46 @@ TEST(KeyRoad, MetaCCopiesTheSelectionWhateverElseIsHeld) {
 	}
 }
 
+TEST(KeyRoad, MetaCCopiesLinesAsTheProgramWroteThem) {
+	// On a grid 20 cells wide: a line longer than that wraps onto the next row and copies as
+	// the one line it was; a line end the program wrote stays; blank cells at the end of a
+	// line (never written, or spaces) are not copied.
+	struct Case {
+		const char *name;
+		std::string output; // what the program wrote
+		CellPoint from, to; // the selection, both cells included
+		std::string copied;
+	};
+	const std::string long_line = "echo abcdefghijklmnopqrstuvwxyz"; // 31 characters
+	const Case cases[] = {
+		{ "a wrapped line", long_line + "\r\n$ ", { 0, 0 }, { 19, 1 }, long_line },
+		{ "a wrapped line and the next", long_line + "\r\nnext", { 0, 0 }, { 19, 2 }, long_line + "\nnext" },
+		{ "from inside a wrapped line", long_line, { 15, 0 }, { 14, 1 }, long_line.substr(15) },
+		{ "spaces where the line wraps", "ab" + std::string(18, ' ') + "cd", { 0, 0 }, { 19, 1 },
+				"ab" + std::string(18, ' ') + "cd" },
+		{ "two lines ended by the program", "first\r\nsecond", { 0, 0 }, { 19, 1 }, "first\nsecond" },
+		{ "a line full to the edge then a line end", std::string(20, 'x') + "\r\ny", { 0, 0 }, { 19, 1 },
+				std::string(20, 'x') + "\ny" },
+		{ "ab and cells never written", "ab", { 0, 0 }, { 9, 0 }, "ab" },
+		{ "ab and spaces", "ab      ", { 0, 0 }, { 9, 0 }, "ab" },
+		{ "blank cells ending each of two lines", "ab\r\ncd  ", { 0, 0 }, { 19, 1 }, "ab\ncd" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		InputTerminal terminal(20, 5);
+		RecordingHost host;
+		terminal.feed(c.output);
+		const MouseGeometry geometry = mouse_geometry(terminal.state());
+		const Pointer from = InputTerminal::cell_point(c.from.col, c.from.row, 0.1f);
+		const Pointer to = InputTerminal::cell_point(c.to.col, c.to.row, 0.9f);
+		selection_press(terminal.input(), terminal.emulator(), geometry, from);
+		selection_drag(terminal.input(), terminal.emulator(), false, geometry, to);
+		selection_release(terminal.input(), terminal.emulator(), geometry, to);
+		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('C', 'c', META)));
+		EXPECT_EQ(visible(host.clipboard), visible(c.copied));
+	}
+}
+
 TEST(KeyRoad, MetaCWithoutASelectionLeavesTheClipboardButIsAccepted) {
 	InputTerminal terminal;
 	RecordingHost host;
@@ -203,6 +245,65 @@ TEST(KeyRoad, MetaVPastesBracketedWhenTheProgramAskedAndNothingBreaksOutOfTheBra
 		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('V', 'v', META))) << c.name;
 		EXPECT_EQ(visible(terminal.written()), visible(c.expected)) << c.name;
 		EXPECT_TRUE(terminal.state().dirty) << c.name;
+	}
+}
+
+// Everything written to the shell, the pending input included, as a shell that reads it all
+// would receive it.
+std::string read_all_written(InputTerminal &p_terminal) {
+	std::string out = p_terminal.written();
+	while (p_terminal.state().writer.pending_size() > 0) {
+		flush_pending(p_terminal.state().writer);
+		out += p_terminal.written();
+	}
+	return out;
+}
+
+TEST(KeyRoad, APasteIsWrittenWholeOrNotAtAll) {
+	// The shell's end is a pipe nobody reads until the end: what does not fit in it waits in
+	// the pending buffer. Each case pastes bracketed text after some input already waits.
+	struct Case {
+		const char *name;
+		size_t waiting; // bytes pending before the paste
+		size_t text; // bytes of clipboard text
+		bool whole; // written whole (else nothing of it)
+	};
+	constexpr size_t MARKERS = 12; // ESC "[200~" and ESC "[201~"
+	const Case cases[] = {
+		{ "six mebibytes", 0, 6 * 1024 * 1024, false },
+		{ "just the limit", 0, PENDING_LIMIT - MARKERS, true },
+		{ "a byte over the limit, however much the shell's end takes at once", 0, PENDING_LIMIT - MARKERS + 1, false },
+		{ "just the room left", 1000, PENDING_LIMIT - 1000 - MARKERS, true },
+		{ "a byte over the room left", 1000, PENDING_LIMIT - 1000 - MARKERS + 1, false },
+		{ "with the pending buffer full", PENDING_LIMIT, 1, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		InputTerminal terminal;
+		RecordingHost host;
+		terminal.feed("\x1b[?2004h");
+		// Fill the pipe, then leave `waiting` bytes pending.
+		const PtyWriter &writer = terminal.state().writer;
+		const std::string filler(static_cast<size_t>(fcntl(writer.get_fd(), F_GETPIPE_SZ)) + c.waiting, 'w');
+		write_pty(writer, filler);
+		ASSERT_EQ(writer.pending_size(), c.waiting);
+		terminal.feed("selected");
+		select_cells(terminal, 0, 7);
+		host.clipboard = std::string(c.text, 'p');
+
+		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('V', 'v', META)));
+		EXPECT_TRUE(terminal.state().dirty);
+		// A refused paste changes nothing: no byte of it waits, the selection stays.
+		EXPECT_EQ(writer.pending_size(), c.whole ? c.waiting + c.text + MARKERS : c.waiting);
+		EXPECT_EQ(selection_text(terminal.emulator()).has_value(), !c.whole);
+		// A key goes behind it as before, or is dropped when the buffer is full.
+		const bool key_kept = writer.pending_size() < PENDING_LIMIT;
+		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('Z', 'z')));
+		const std::string got = read_all_written(terminal);
+		const std::string expected =
+				filler + (c.whole ? "\x1b[200~" + host.clipboard + "\x1b[201~" : "") + (key_kept ? "z" : "");
+		ASSERT_EQ(got.size(), expected.size());
+		EXPECT_TRUE(got == expected) << "the bytes arrived changed";
 	}
 }
 

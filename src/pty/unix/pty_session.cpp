@@ -40,10 +40,13 @@ IoResult<UniqueFd> duplicate_nonblocking(int p_master) {
 	return io;
 }
 
+std::size_t room_under_limit(const PendingBuffer &p_pending) {
+	return p_pending.size() < PENDING_LIMIT ? PENDING_LIMIT - p_pending.size() : 0;
+}
+
 // Keeps as much of p_bytes as fits under PENDING_LIMIT; the rest is dropped.
 void append_capped(PendingBuffer &r_pending, std::span<const std::uint8_t> p_bytes) {
-	const std::size_t room = r_pending.size() < PENDING_LIMIT ? PENDING_LIMIT - r_pending.size() : 0;
-	r_pending.append(p_bytes.first(std::min(room, p_bytes.size())));
+	r_pending.append(p_bytes.first(std::min(room_under_limit(r_pending), p_bytes.size())));
 }
 
 bool would_block(int p_error) {
@@ -130,6 +133,19 @@ void write_pty(const PtyWriter &p_writer, std::span<const std::uint8_t> p_bytes)
 
 void write_pty(const PtyWriter &p_writer, std::string_view p_bytes) {
 	write_pty(p_writer, std::span(reinterpret_cast<const std::uint8_t *>(p_bytes.data()), p_bytes.size()));
+}
+
+std::size_t pending_room(const PtyWriter &p_writer) {
+	return p_writer.pending ? room_under_limit(*p_writer.pending) : 0;
+}
+
+Result<void, WriteRefused> write_pty_whole(const PtyWriter &p_writer, std::span<const std::uint8_t> p_bytes) {
+	const std::size_t room = pending_room(p_writer);
+	if (p_bytes.size() > room) {
+		return WriteRefused{ p_bytes.size(), room };
+	}
+	write_pty(p_writer, p_bytes);
+	return {};
 }
 
 void flush_pending(const PtyWriter &p_writer) {

@@ -13,6 +13,7 @@
 #include "pty/unix/pending_buffer.h"
 #include "pty/unix/pty_child.h"
 #include "pty/unix/unique_fd.h"
+#include "result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,23 @@ IoResult<PtySession> spawn(const SpawnOptions &p_options);
 // and the rest is dropped. Nothing is reported.
 void write_pty(const PtyWriter &p_writer, std::span<const std::uint8_t> p_bytes);
 void write_pty(const PtyWriter &p_writer, std::string_view p_bytes);
+
+// How many more bytes a write can hand over now without any being dropped, whatever the
+// master takes: the room left under PENDING_LIMIT.
+std::size_t pending_room(const PtyWriter &p_writer);
+
+// Why write_pty_whole took none of the bytes: they were more than the room left.
+struct WriteRefused {
+	std::size_t size = 0; // the bytes offered
+	std::size_t room = 0; // pending_room at the time
+};
+
+// For input that must arrive whole or not at all (a paste, whose closing marker would be cut
+// off): writes as write_pty does when all of the bytes fit in pending_room, so that none can
+// be dropped for want of room; otherwise writes nothing and says so. What the master might
+// take at once does not count, so the bound holds however full the master is. A write error
+// other than "would block" still drops the bytes (the shell is gone).
+Result<void, WriteRefused> write_pty_whole(const PtyWriter &p_writer, std::span<const std::uint8_t> p_bytes);
 
 // Hands as much pending input to the master as it takes now. A write error other than
 // "would block" empties the buffer, so a gone shell cannot make it grow without end.
