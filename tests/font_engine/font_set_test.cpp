@@ -339,6 +339,7 @@ TEST_F(FontSetTest, ASettleAsksAtMostItsLimitOfQuestionsAndLeavesTheRestForTheNe
 	ASSERT_TRUE(set);
 	set->search_limits.batch_size = 10;
 	set->search_limits.queries = 2;
+	set->search_limits.time = std::chrono::minutes(1); // the count is the bound here
 	for (uint32_t i = 0; i < 100; ++i) {
 		EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE + i, 0, i % 2 == 0));
 	}
