@@ -93,7 +93,7 @@ struct FontSet {
 	BorrowCell<std::unordered_map<uint64_t, int16_t>> fallback_cache;
 	// Characters put off by the lookups until the next settle_font_searches.
 	BorrowCell<PendingSearches> pending_searches;
-	// Bounds of one settle; tests lower them.
+	// Bounds of one settle; tests set their own.
 	SearchLimits search_limits;
 };
 
