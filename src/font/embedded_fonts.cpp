@@ -21,6 +21,8 @@ CORVANE_EMBED_FONT(CORVANE_FONT_REGULAR, "JetBrainsMono-Regular.ttf")
 CORVANE_EMBED_FONT(CORVANE_FONT_BOLD, "JetBrainsMono-Bold.ttf")
 CORVANE_EMBED_FONT(CORVANE_FONT_ITALIC, "JetBrainsMono-Italic.ttf")
 CORVANE_EMBED_FONT(CORVANE_FONT_BOLD_ITALIC, "JetBrainsMono-BoldItalic.ttf")
+// The Nerd Fonts symbols the patched "JetBrainsMono NF" faces would carry (see fonts/README.md).
+CORVANE_EMBED_FONT(CORVANE_FONT_SYMBOLS_NERD_FONT, "SymbolsNerdFontMono-Regular.ttf")
 CORVANE_EMBED_FONT(CORVANE_FONT_NOTO_EMOJI, "NotoEmoji-Regular.ttf")
 // DejaVu Sans Mono stands in the JuliaMono slot (see fonts/README.md).
 CORVANE_EMBED_FONT(CORVANE_FONT_JULIA_MONO, "DejaVuSansMono.ttf")
@@ -37,11 +39,13 @@ std::span<const uint8_t> between(const uint8_t *p_begin, const uint8_t *p_end) {
 } // namespace
 
 std::span<const EmbeddedFont> embedded_fonts() {
-	static const std::array<EmbeddedFont, 7> FONTS = {
+	static const std::array<EmbeddedFont, 8> FONTS = {
 		EmbeddedFont{ "Regular", between(CORVANE_FONT_REGULAR_BEGIN, CORVANE_FONT_REGULAR_END) },
 		EmbeddedFont{ "Bold", between(CORVANE_FONT_BOLD_BEGIN, CORVANE_FONT_BOLD_END) },
 		EmbeddedFont{ "Italic", between(CORVANE_FONT_ITALIC_BEGIN, CORVANE_FONT_ITALIC_END) },
 		EmbeddedFont{ "BoldItalic", between(CORVANE_FONT_BOLD_ITALIC_BEGIN, CORVANE_FONT_BOLD_ITALIC_END) },
+		EmbeddedFont{
+				"SymbolsNerdFont", between(CORVANE_FONT_SYMBOLS_NERD_FONT_BEGIN, CORVANE_FONT_SYMBOLS_NERD_FONT_END) },
 		EmbeddedFont{ "NotoEmoji", between(CORVANE_FONT_NOTO_EMOJI_BEGIN, CORVANE_FONT_NOTO_EMOJI_END) },
 		EmbeddedFont{ "JuliaMono", between(CORVANE_FONT_JULIA_MONO_BEGIN, CORVANE_FONT_JULIA_MONO_END) },
 		EmbeddedFont{

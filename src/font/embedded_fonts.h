@@ -1,4 +1,4 @@
-// The seven font files built into the library: each whole file as distributed, embedded as
+// The eight font files built into the library: each whole file as distributed, embedded as
 // constant bytes at build time, so nothing is read from disk for them. Plain constant data:
 // any thread may read it.
 #pragma once
@@ -15,7 +15,8 @@ struct EmbeddedFont {
 	std::span<const uint8_t> bytes;
 };
 
-// In font-set order: Regular, Bold, Italic, BoldItalic, NotoEmoji, JuliaMono, NotoColorEmoji.
+// In font-set order: Regular, Bold, Italic, BoldItalic, SymbolsNerdFont, NotoEmoji, JuliaMono,
+// NotoColorEmoji.
 std::span<const EmbeddedFont> embedded_fonts();
 
 } // namespace corvane

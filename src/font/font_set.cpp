@@ -1,5 +1,6 @@
 #include "font/font_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -18,12 +19,18 @@ namespace {
 thread_local std::weak_ptr<FontSet> t_font_set_slot __attribute__((tls_model("initial-exec")));
 
 constexpr size_t STYLE_FONT_COUNT = 4;
-constexpr size_t MEMORY_FONT_COUNT = 7;
+constexpr size_t MEMORY_FONT_COUNT = 8;
 
-// Candidates of the fallback search before the system fonts: monochrome emoji first in a
-// narrow cell, colour emoji first in a wide one (colour bitmaps fill two cells).
-constexpr int16_t NARROW_CANDIDATES[] = { FONT_NOTO_EMOJI, FONT_JULIA_MONO, FONT_NOTO_COLOR_EMOJI };
-constexpr int16_t WIDE_CANDIDATES[] = { FONT_NOTO_COLOR_EMOJI, FONT_NOTO_EMOJI, FONT_JULIA_MONO };
+// Candidates of the fallback search before the system fonts. The Nerd Fonts symbols stand
+// where the patched family would have had them, right after the style fonts: its icons (the
+// private use area) and the few other symbols it draws take precedence over the emoji fonts,
+// as they would in "JetBrainsMono NF". Then monochrome emoji in a narrow cell. In a wide cell
+// colour emoji comes first (its bitmaps fill two cells, and an emoji the symbols font also has,
+// such as U+2665, is then drawn as an emoji), the symbols font right after it.
+constexpr int16_t NARROW_CANDIDATES[] = { FONT_SYMBOLS_NERD_FONT, FONT_NOTO_EMOJI, FONT_JULIA_MONO,
+	FONT_NOTO_COLOR_EMOJI };
+constexpr int16_t WIDE_CANDIDATES[] = { FONT_NOTO_COLOR_EMOJI, FONT_SYMBOLS_NERD_FONT, FONT_NOTO_EMOJI,
+	FONT_JULIA_MONO };
 
 // What the operating system is asked for: a regular monospace face.
 constexpr std::string_view SYSTEM_QUERY_FONT = "monospace";
@@ -104,6 +111,14 @@ godot::Ref font_at(const FontSet &p_set, int16_t p_index) {
 	return position < fallbacks->size() ? (*fallbacks)[position] : godot::Ref();
 }
 
+// Queues a character for the next settle_font_searches, once.
+void put_off_search(FontSet &p_set, uint32_t p_code_point) {
+	auto pending = p_set.pending_searches.exclusive();
+	if (pending->queued.insert(p_code_point).second) {
+		pending->code_points.push_back(p_code_point);
+	}
+}
+
 // The shared lookup of font_for_cell and font_for_code_point; the wide flag is asked for only
 // when the style font lacks the glyph.
 template <typename IsWide>
@@ -124,8 +139,14 @@ godot::Ref lookup_font(FontSet &p_set, uint32_t p_code_point, uint8_t p_style_sl
 			index = found->second;
 		} else {
 			index = find_fallback_font(p_set, p_code_point, wide);
-			cache->emplace(key, index);
+			if (index != SYSTEM_SEARCH_NEEDED) {
+				cache->emplace(key, index);
+			}
 		}
+	}
+	if (index == SYSTEM_SEARCH_NEEDED) {
+		put_off_search(p_set, p_code_point);
+		return godot::Ref();
 	}
 	return font_at(p_set, index);
 }
@@ -136,11 +157,30 @@ int16_t fallback_index(size_t p_position) {
 	return index <= static_cast<size_t>(std::numeric_limits<int16_t>::max()) ? static_cast<int16_t>(index) : NO_FONT;
 }
 
-// Loads system font files for a character none of the set's fonts has; see find_fallback_font.
-int16_t search_system_fonts(FontSet &p_set, uint32_t p_code_point) {
-	const std::vector<std::string> paths =
-			godot::os_get_system_font_path_for_text(SYSTEM_QUERY_FONT, utf8_of(p_code_point));
-	for (const std::string &path : paths) {
+// The index of the first loaded system font file that has the glyph, or NO_FONT.
+int16_t loaded_fallback_for(const FontSet &p_set, uint32_t p_code_point) {
+	auto fallbacks = p_set.fallbacks.shared();
+	for (size_t position = 0; position < fallbacks->size(); ++position) {
+		if (godot::font_has_char((*fallbacks)[position], p_code_point)) {
+			return fallback_index(position);
+		}
+	}
+	return NO_FONT;
+}
+
+std::string utf8_of(std::span<const uint32_t> p_code_points) {
+	std::string out;
+	for (uint32_t code_point : p_code_points) {
+		out += utf8_of(code_point);
+	}
+	return out;
+}
+
+// Loads the files of an answer that were not tried before; every path is tried once per set,
+// whether it loads or not. The fonts loaded now, also appended to `fallbacks`.
+std::vector<godot::Ref> load_new_system_fonts(FontSet &p_set, const std::vector<std::string> &p_paths) {
+	std::vector<godot::Ref> loaded;
+	for (const std::string &path : p_paths) {
 		if (!p_set.tried_paths.exclusive()->insert(path).second) {
 			continue;
 		}
@@ -148,18 +188,75 @@ int16_t search_system_fonts(FontSet &p_set, uint32_t p_code_point) {
 		if (!font || godot::font_file_load_dynamic_font(font, path) != ENGINE_OK) {
 			continue;
 		}
-		const bool has = godot::font_has_char(font, p_code_point);
-		size_t position = 0;
-		{
-			auto fallbacks = p_set.fallbacks.exclusive();
-			fallbacks->push_back(std::move(font));
-			position = fallbacks->size() - 1;
-		}
-		if (has) {
-			return fallback_index(position);
-		}
+		p_set.fallbacks.exclusive()->push_back(font);
+		loaded.push_back(std::move(font));
 	}
-	return NO_FONT;
+	return loaded;
+}
+
+bool any_has_char(std::span<const godot::Ref> p_fonts, uint32_t p_code_point) {
+	return std::any_of(p_fonts.begin(), p_fonts.end(),
+			[p_code_point](const godot::Ref &p_font) { return godot::font_has_char(p_font, p_code_point); });
+}
+
+// The bounds of one settle: questions asked and time spent.
+class SearchBudget {
+public:
+	explicit SearchBudget(const SearchLimits &p_limits) : limits(p_limits), start(std::chrono::steady_clock::now()) {}
+
+	// Whether another question may go out; counts it when it may.
+	bool take_query() {
+		if (queries > 0 && (queries >= limits.queries || std::chrono::steady_clock::now() - start >= limits.time)) {
+			return false;
+		}
+		++queries;
+		return true;
+	}
+
+private:
+	const SearchLimits &limits;
+	std::chrono::steady_clock::time_point start;
+	size_t queries = 0;
+};
+
+// Where a batch of put-off characters stands after the questions one settle could ask.
+struct BatchOutcome {
+	// Some character of the batch has a font now.
+	bool found = false;
+	// Characters still without an answer when the budget ran out, in their order.
+	std::vector<uint32_t> unsettled;
+};
+
+// Settles one batch: drops the characters that a file loaded since they were put off has,
+// asks the operating system about the rest, keeps the characters the loaded answer has for
+// the lookups to find, and asks again about what is left until an answer helps none of it:
+// those characters have no system font.
+BatchOutcome settle_batch(FontSet &p_set, std::vector<uint32_t> p_batch, SearchBudget &r_budget) {
+	BatchOutcome outcome;
+	const size_t before = p_batch.size();
+	std::erase_if(
+			p_batch, [&p_set](uint32_t p_code_point) { return loaded_fallback_for(p_set, p_code_point) != NO_FONT; });
+	outcome.found = p_batch.size() < before;
+	while (!p_batch.empty()) {
+		if (!r_budget.take_query()) {
+			outcome.unsettled = std::move(p_batch);
+			return outcome;
+		}
+		const std::vector<godot::Ref> loaded = load_new_system_fonts(
+				p_set, godot::os_get_system_font_path_for_text(SYSTEM_QUERY_FONT, utf8_of(p_batch)));
+		const size_t asked = p_batch.size();
+		std::erase_if(p_batch, [&loaded](uint32_t p_code_point) { return any_has_char(loaded, p_code_point); });
+		if (p_batch.size() == asked) {
+			break;
+		}
+		outcome.found = true;
+	}
+	auto cache = p_set.fallback_cache.exclusive();
+	for (uint32_t code_point : p_batch) {
+		cache->emplace(fallback_key(code_point, false), NO_FONT);
+		cache->emplace(fallback_key(code_point, true), NO_FONT);
+	}
+	return outcome;
 }
 
 FontSetResult build_font_set(std::span<const EmbeddedFont> p_memory_fonts) {
@@ -245,18 +342,34 @@ int16_t find_fallback_font(FontSet &p_set, uint32_t p_code_point, bool p_wide) {
 			return static_cast<int16_t>(index);
 		}
 	}
-	{
-		auto fallbacks = p_set.fallbacks.shared();
-		for (size_t position = 0; position < fallbacks->size(); ++position) {
-			if (godot::font_has_char((*fallbacks)[position], p_code_point)) {
-				return fallback_index(position);
-			}
+	if (const int16_t loaded = loaded_fallback_for(p_set, p_code_point); loaded != NO_FONT) {
+		return loaded;
+	}
+	return is_scalar_value(p_code_point) ? SYSTEM_SEARCH_NEEDED : NO_FONT;
+}
+
+bool settle_font_searches(FontSet &p_set) {
+	auto pending = p_set.pending_searches.exclusive();
+	SearchBudget budget(p_set.search_limits);
+	bool found = false;
+	const size_t batch_size = std::max<size_t>(1, p_set.search_limits.batch_size);
+	while (!pending->code_points.empty()) {
+		const size_t count = std::min(batch_size, pending->code_points.size());
+		std::vector<uint32_t> batch(pending->code_points.begin(), pending->code_points.begin() + count);
+		pending->code_points.erase(pending->code_points.begin(), pending->code_points.begin() + count);
+		BatchOutcome outcome = settle_batch(p_set, batch, budget);
+		found = found || outcome.found;
+		for (uint32_t code_point : batch) {
+			pending->queued.erase(code_point);
+		}
+		if (!outcome.unsettled.empty()) {
+			pending->code_points.insert(
+					pending->code_points.begin(), outcome.unsettled.begin(), outcome.unsettled.end());
+			pending->queued.insert(outcome.unsettled.begin(), outcome.unsettled.end());
+			break;
 		}
 	}
-	if (!is_scalar_value(p_code_point)) {
-		return NO_FONT;
-	}
-	return search_system_fonts(p_set, p_code_point);
+	return found || !pending->code_points.empty();
 }
 
 } // namespace corvane

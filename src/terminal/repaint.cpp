@@ -482,6 +482,12 @@ VtResult<bool> repaint(State &p_state, godot::Vector2 p_size) {
 		p_state.background_color = previous;
 		return painted.error();
 	}
+	// Characters no font of the set had were drawn as missing and put off; search the system's
+	// fonts for them now, within a time limit, and draw again when that found fonts or was cut
+	// short.
+	if (settle_font_searches(*p_state.font_set)) {
+		p_state.dirty = true;
+	}
 	return !same_color(previous, p_state.background_color);
 }
 

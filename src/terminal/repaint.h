@@ -23,7 +23,9 @@ inline constexpr const char *EXIT_TEXT = "[process exited]";
 // Repaints for a control of p_size; on success tells whether `background_color` changed (the
 // control's own background then needs a redraw). An emulator error ends the repaint where it
 // happened; the canvas items keep what was drawn so far and `background_color` keeps its
-// previous value, so that the next successful repaint still reports a change.
+// previous value, so that the next successful repaint still reports a change. After a
+// successful repaint it settles the font set's put-off system font searches and sets `dirty`
+// when they found fonts or were cut short, so that the frame loop repaints again.
 VtResult<bool> repaint(State &p_state, godot::Vector2 p_size);
 
 } // namespace corvane

@@ -204,18 +204,14 @@ std::vector<std::string> system_font_files_for_text(
 	FcConfigSubstitute(fontconfig(), pattern, FcMatchPattern);
 	FcDefaultSubstitute(pattern);
 	FcResult result = FcResultNoMatch;
-	FcFontSet *sorted = FcFontSort(fontconfig(), pattern, FcTrue, nullptr, &result);
+	// The character set ranks above the family in fontconfig's sort: the first font is the one
+	// missing the fewest of the text's characters, whether or not it has them all.
+	FcFontSet *sorted = FcFontSort(fontconfig(), pattern, FcFalse, nullptr, &result);
 	std::vector<std::string> files;
-	for (int i = 0; sorted && i < sorted->nfont; ++i) {
-		FcCharSet *has = nullptr;
-		if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !has) {
-			continue;
-		}
-		if (FcCharSetIsSubset(wanted, has)) {
-			std::string file = file_of(sorted->fonts[i]);
-			if (!file.empty()) {
-				files.push_back(std::move(file));
-			}
+	for (int i = 0; sorted && i < sorted->nfont && files.empty(); ++i) {
+		std::string file = file_of(sorted->fonts[i]);
+		if (!file.empty()) {
+			files = { file, file };
 		}
 	}
 	if (sorted) {

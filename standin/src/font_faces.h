@@ -55,7 +55,9 @@ private:
 
 // fontconfig: the file of the best match for a family name (empty when none).
 std::string system_font_file(const std::string &p_family);
-// fontconfig: files similar to the family that have every character of the text, best first.
+// fontconfig: the file of the best match for the family, weight, width and slant, ranked first
+// by how many of the text's characters it has, named twice as Godot 4.6.3 names it; empty when
+// nothing matches.
 std::vector<std::string> system_font_files_for_text(
 		const std::string &p_family, const std::u32string &p_text, int64_t p_weight, int64_t p_stretch, bool p_italic);
 

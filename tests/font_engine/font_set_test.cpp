@@ -1,10 +1,12 @@
-// The font set against the stand-in engine: the nine fonts built from the embedded files, one
-// set per thread while terminals hold it, the choice of font per character with its caches and
-// the on-demand search of system font files, and the cell metrics of a pixel size.
+// The font set against the stand-in engine: the ten fonts built from the embedded files, one
+// set per thread while terminals hold it, the choice of font per character with its caches, the
+// put-off search of system font files and its bounds, and the cell metrics of a pixel size.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_binding.h"
@@ -21,13 +23,20 @@ using corvane::FontSet;
 
 constexpr uint32_t GRINNING_FACE = 0x1F600; // both emoji fonts have it, the style fonts do not
 constexpr uint32_t SLIGHTLY_SMILING_FACE = 0x1F642;
-constexpr uint32_t PRIVATE_USE = 0xE000; // no font of the set, nor the emoji file, has it
+constexpr uint32_t BLACK_HEART_SUIT = 0x2665; // the symbols font and both emoji fonts have it
+// Past the Nerd Fonts icons of plane 15: no font of the set, nor any system file, has these.
+constexpr uint32_t PRIVATE_USE = 0xF2000;
+constexpr const char *PRIVATE_USE_UTF8 = "\xF3\xB2\x80\x80";
+// Nerd Fonts icons: "home" (Font Awesome), "folder" (Seti-UI) and a Material Design file icon
+// of plane 15, none of them drawn as shapes.
+constexpr uint32_t NERD_ICONS[] = { 0xF015, 0xE5FF, 0xF0219 };
 
 const char *const EMBEDDED_FILES[] = {
 	"JetBrainsMono-Regular.ttf",
 	"JetBrainsMono-Bold.ttf",
 	"JetBrainsMono-Italic.ttf",
 	"JetBrainsMono-BoldItalic.ttf",
+	"SymbolsNerdFontMono-Regular.ttf",
 	"NotoEmoji-Regular.ttf",
 	"DejaVuSansMono.ttf",
 	"NotoColorEmoji.ttf",
@@ -55,13 +64,13 @@ std::vector<EmbeddedFont> memory_fonts_with(std::vector<std::pair<size_t, Embedd
 	return fonts;
 }
 
-TEST_F(FontSetTest, BuildsNineFontsFromTheEmbeddedFiles) {
+TEST_F(FontSetTest, BuildsTenFontsFromTheEmbeddedFiles) {
 	auto set = build();
 	ASSERT_TRUE(set);
-	const char *const names[] = { "Regular", "Bold", "Italic", "BoldItalic", "NotoEmoji", "JuliaMono",
-		"NotoColorEmoji" };
-	ASSERT_EQ(corvane::embedded_fonts().size(), 7u);
-	for (size_t i = 0; i < 7; ++i) {
+	const char *const names[] = { "Regular", "Bold", "Italic", "BoldItalic", "SymbolsNerdFont", "NotoEmoji",
+		"JuliaMono", "NotoColorEmoji" };
+	ASSERT_EQ(corvane::embedded_fonts().size(), 8u);
+	for (size_t i = 0; i < 8; ++i) {
 		SCOPED_TRACE(names[i]);
 		const EmbeddedFont &embedded = corvane::embedded_fonts()[i];
 		EXPECT_EQ(embedded.name, names[i]);
@@ -74,23 +83,24 @@ TEST_F(FontSetTest, BuildsNineFontsFromTheEmbeddedFiles) {
 	}
 	const char *const system_names[] = { "monospace", "sans-serif" };
 	for (size_t i = 0; i < 2; ++i) {
-		const standin::ObjectId id = object_id(set->fonts[7 + i]);
+		const standin::ObjectId id = object_id(set->fonts[8 + i]);
 		EXPECT_EQ(engine().class_of(id), "SystemFont");
 		EXPECT_EQ(
 				engine().call(id, "get_font_names"), standin::Value(standin::PackedStringArray{ { system_names[i] } }));
 	}
-	EXPECT_EQ(record().fonts_with_data, 7);
+	EXPECT_EQ(record().fonts_with_data, 8);
 	EXPECT_TRUE(set->fallbacks.shared()->empty());
 	EXPECT_TRUE(set->tried_paths.shared()->empty());
 	EXPECT_TRUE(set->has_glyph_cache.shared()->empty());
 	EXPECT_TRUE(set->fallback_cache.shared()->empty());
+	EXPECT_TRUE(set->pending_searches.shared()->code_points.empty());
 }
 
 TEST_F(FontSetTest, SharedWhileHeldAndRebuiltAfterTheLastHolderGoes) {
 	auto first = build();
 	auto second = build();
 	EXPECT_EQ(first, second);
-	EXPECT_EQ(record().fonts_with_data, 7);
+	EXPECT_EQ(record().fonts_with_data, 8);
 	first.reset();
 	EXPECT_EQ(build(), second) << "one holder left keeps the set";
 	second.reset();
@@ -98,8 +108,8 @@ TEST_F(FontSetTest, SharedWhileHeldAndRebuiltAfterTheLastHolderGoes) {
 	EXPECT_TRUE(engine().live_objects("Font").empty());
 	auto third = build();
 	ASSERT_TRUE(third);
-	EXPECT_EQ(record().fonts_with_data, 14) << "the seven memory fonts are loaded again";
-	EXPECT_EQ(engine().live_objects("Font").size(), 9u);
+	EXPECT_EQ(record().fonts_with_data, 16) << "the eight memory fonts are loaded again";
+	EXPECT_EQ(engine().live_objects("Font").size(), 10u);
 }
 
 TEST_F(FontSetTest, AFontWithoutDataFailsToParse) {
@@ -113,7 +123,7 @@ TEST_F(FontSetTest, AFontWithoutDataFailsToParse) {
 }
 
 TEST_F(FontSetTest, TheFirstBadFontEndsTheBuildAndReleasesTheOthers) {
-	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 2, { "Italic", {} } }, { 5, { "JuliaMono", {} } } });
+	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 2, { "Italic", {} } }, { 6, { "JuliaMono", {} } } });
 	auto set = corvane::load_font_set(fonts);
 	ASSERT_FALSE(set);
 	EXPECT_EQ(set.error(), "font Italic failed to parse");
@@ -154,7 +164,7 @@ TEST_F(FontSetTest, EachCharacterIsLookedUpOncePerStyleAndOncePerWidth) {
 		{ "a letter in Regular", 'A', 0, false, 1 },
 		{ "again", 'A', 0, false, 0 },
 		{ "the letter in Bold", 'A', 1, false, 1 },
-		{ "an emoji: Regular, then NotoEmoji", GRINNING_FACE, 0, false, 2 },
+		{ "an emoji: Regular, the symbols, then NotoEmoji", GRINNING_FACE, 0, false, 3 },
 		{ "the emoji in Italic: only Italic itself", GRINNING_FACE, 2, false, 1 },
 		{ "the emoji wide: NotoColorEmoji", GRINNING_FACE, 2, true, 1 },
 		{ "the emoji wide again", GRINNING_FACE, 0, true, 0 },
@@ -182,7 +192,28 @@ TEST_F(FontSetTest, CodePointsThatAreNotCharactersGetNoFontAndNoSystemQuery) {
 	EXPECT_TRUE(record().system_font_queries.empty());
 }
 
-TEST_F(FontSetTest, TheSystemIsAskedOncePerCharacterAndWidth) {
+TEST_F(FontSetTest, NerdFontIconsComeFromTheSymbolsFontInEveryStyle) {
+	auto set = build();
+	ASSERT_TRUE(set);
+	const godot::Ref &symbols = set->fonts[corvane::FONT_SYMBOLS_NERD_FONT];
+	for (uint32_t icon : NERD_ICONS) {
+		for (uint8_t slot = 0; slot < 4; ++slot) {
+			SCOPED_TRACE(::testing::Message() << std::hex << icon << " in style " << int(slot));
+			EXPECT_FALSE(godot::font_has_char(set->fonts[slot], icon)) << "the plain style font lacks it";
+			EXPECT_EQ(corvane::font_for_code_point(*set, icon, slot, false), symbols);
+		}
+	}
+	// A symbol the emoji fonts have too: the symbols font draws it in a narrow cell, as the
+	// patched family would; a wide cell takes colour emoji first, for it as for any emoji.
+	EXPECT_EQ(corvane::font_for_code_point(*set, BLACK_HEART_SUIT, 0, false), symbols);
+	EXPECT_EQ(
+			corvane::font_for_code_point(*set, BLACK_HEART_SUIT, 0, true), set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]);
+	EXPECT_EQ(corvane::font_for_code_point(*set, GRINNING_FACE, 3, true), set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]);
+	EXPECT_TRUE(record().system_font_queries.empty());
+	EXPECT_TRUE(set->pending_searches.shared()->code_points.empty());
+}
+
+TEST_F(FontSetTest, LookupsPutTheSystemSearchOffAndOneSettleAsksOnceWhateverTheWidthAndStyle) {
 	int answers = 0;
 	engine().set_system_font_lookup([&answers](const std::string &, const std::string &) {
 		++answers;
@@ -190,21 +221,40 @@ TEST_F(FontSetTest, TheSystemIsAskedOncePerCharacterAndWidth) {
 	});
 	auto set = build();
 	ASSERT_TRUE(set);
-	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 0, false));
-	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 3, false));
-	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 0, true));
-	EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, 1, true));
-	EXPECT_EQ(answers, 2);
-	ASSERT_EQ(record().system_font_queries.size(), 2u);
+	struct Use {
+		uint8_t slot;
+		bool wide;
+	};
+	const Use uses[] = { { 0, false }, { 3, false }, { 0, true }, { 1, true } };
+	for (const Use &use : uses) {
+		EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, use.slot, use.wide));
+	}
+	EXPECT_EQ(answers, 0) << "a lookup never asks the system";
+	EXPECT_THAT(set->pending_searches.shared()->code_points, ::testing::ElementsAre(PRIVATE_USE));
+	EXPECT_TRUE(set->fallback_cache.shared()->empty()) << "a put-off character is not cached yet";
+
+	EXPECT_FALSE(corvane::settle_font_searches(*set)) << "nothing found and nothing left: no need to draw again";
+	EXPECT_EQ(answers, 1);
+	ASSERT_EQ(record().system_font_queries.size(), 1u);
 	EXPECT_EQ(record().system_font_queries[0].font_name, "monospace");
-	EXPECT_EQ(record().system_font_queries[0].text, "\xEE\x80\x80") << "the character as UTF-8";
+	EXPECT_EQ(record().system_font_queries[0].text, PRIVATE_USE_UTF8) << "the character as UTF-8";
+
+	// Settled for both widths: nothing is put off or asked again.
+	for (const Use &use : uses) {
+		EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE, use.slot, use.wide));
+	}
+	EXPECT_TRUE(set->pending_searches.shared()->code_points.empty());
+	EXPECT_FALSE(corvane::settle_font_searches(*set));
+	EXPECT_EQ(answers, 1);
+	EXPECT_EQ(set->fallback_cache.shared()->at(uint64_t(PRIVATE_USE) << 1), corvane::NO_FONT);
+	EXPECT_EQ(set->fallback_cache.shared()->at(uint64_t(PRIVATE_USE) << 1 | 1), corvane::NO_FONT);
 }
 
 TEST_F(FontSetTest, ASystemFontFileIsLoadedOnceAndKeptEvenWhenItLacksTheCharacter) {
 	// A set whose emoji slots hold a style font, so that emoji must come from "system" files.
 	const EmbeddedFont regular = corvane::embedded_fonts()[0];
-	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 4, { "NotoEmoji", regular.bytes } },
-			{ 5, { "JuliaMono", regular.bytes } }, { 6, { "NotoColorEmoji", regular.bytes } } });
+	const std::vector<EmbeddedFont> fonts = memory_fonts_with({ { 5, { "NotoEmoji", regular.bytes } },
+			{ 6, { "JuliaMono", regular.bytes } }, { 7, { "NotoColorEmoji", regular.bytes } } });
 	const std::string missing = std::string(CORVANE_FONT_DIR) + "/no-such-font.ttf";
 	const std::string emoji = std::string(CORVANE_FONT_DIR) + "/NotoEmoji-Regular.ttf";
 	engine().set_system_font_lookup([&](const std::string &, const std::string &) {
@@ -218,11 +268,13 @@ TEST_F(FontSetTest, ASystemFontFileIsLoadedOnceAndKeptEvenWhenItLacksTheCharacte
 	// character. Like the engine, the stand-in answers OK for a file it cannot open and leaves
 	// that font empty, so it is kept too.
 	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE, 0, false));
+	EXPECT_FALSE(corvane::settle_font_searches(set));
+	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE, 0, false));
 	EXPECT_THAT(record().loaded_font_paths, ::testing::ElementsAre(missing, emoji));
 	ASSERT_EQ(set.fallbacks.shared()->size(), 2u);
 	EXPECT_THAT(*set.tried_paths.shared(), ::testing::UnorderedElementsAre(missing, emoji));
 
-	// A later character the emoji file has is found among the loaded fallbacks, without
+	// A later character the emoji file has is found among the loaded fallbacks at once, without
 	// asking the system.
 	const godot::Ref kept = (*set.fallbacks.shared())[1];
 	EXPECT_EQ(corvane::font_for_code_point(set, SLIGHTLY_SMILING_FACE, 0, false), kept);
@@ -231,9 +283,100 @@ TEST_F(FontSetTest, ASystemFontFileIsLoadedOnceAndKeptEvenWhenItLacksTheCharacte
 
 	// Another unknown character: the system suggests the same two paths, neither is loaded again.
 	EXPECT_FALSE(corvane::font_for_code_point(set, PRIVATE_USE + 1, 0, false));
+	EXPECT_FALSE(corvane::settle_font_searches(set));
 	EXPECT_EQ(record().system_font_queries.size(), 2u);
 	EXPECT_EQ(record().loaded_font_paths.size(), 2u);
 	EXPECT_EQ(set.fallbacks.shared()->size(), 2u);
+}
+
+TEST_F(FontSetTest, OneQuestionCoversABatchAndACharacterOnlyASystemFileHasIsStillFound) {
+	// The stand-in answers as the engine does, from the machine's fonts through fontconfig:
+	// U+2900 is in DejaVu Serif (Debian's fonts-dejavu-core) and in no font of the set.
+	constexpr uint32_t ARROW_WITH_STROKE = 0x2900;
+	auto set = build();
+	ASSERT_TRUE(set);
+	set->search_limits.time = std::chrono::minutes(1); // one settle does it all, however slow
+	std::vector<uint32_t> characters;
+	for (uint32_t i = 0; i < 600; ++i) {
+		characters.push_back(PRIVATE_USE + i);
+	}
+	characters.insert(characters.begin() + 300, ARROW_WITH_STROKE);
+	for (uint32_t code_point : characters) {
+		EXPECT_FALSE(corvane::font_for_code_point(*set, code_point, 0, false));
+	}
+	EXPECT_TRUE(record().system_font_queries.empty());
+
+	EXPECT_TRUE(corvane::settle_font_searches(*set)) << "a put-off character has a font now: draw again";
+	// Batches of 512: the first holds the arrow, and the answer for it names DejaVu Serif, the
+	// file with the most of its characters; the 511 left get the family's own file, which has
+	// none of them. The last 89 get that file again, tried already. Three questions for 601
+	// characters.
+	EXPECT_EQ(record().system_font_queries.size(), 3u);
+	EXPECT_TRUE(set->pending_searches.shared()->code_points.empty());
+	ASSERT_FALSE(record().loaded_font_paths.empty());
+	EXPECT_THAT(record().loaded_font_paths[0], ::testing::HasSubstr("DejaVuSerif"));
+
+	const godot::Ref arrow = corvane::font_for_code_point(*set, ARROW_WITH_STROKE, 0, false);
+	ASSERT_TRUE(arrow);
+	EXPECT_EQ(arrow, (*set->fallbacks.shared())[0]);
+	EXPECT_TRUE(godot::font_has_char(arrow, ARROW_WITH_STROKE));
+	for (uint32_t code_point : characters) {
+		if (code_point != ARROW_WITH_STROKE) {
+			EXPECT_FALSE(corvane::font_for_code_point(*set, code_point, 2, false));
+		}
+	}
+	EXPECT_FALSE(corvane::settle_font_searches(*set));
+	EXPECT_EQ(record().system_font_queries.size(), 3u) << "every answer is kept";
+}
+
+TEST_F(FontSetTest, ASettleAsksAtMostItsLimitOfQuestionsAndLeavesTheRestForTheNext) {
+	int answers = 0;
+	engine().set_system_font_lookup([&answers](const std::string &, const std::string &) {
+		++answers;
+		return std::vector<std::string>{};
+	});
+	auto set = build();
+	ASSERT_TRUE(set);
+	set->search_limits.batch_size = 10;
+	set->search_limits.queries = 2;
+	set->search_limits.time = std::chrono::minutes(1); // the count is the bound here
+	for (uint32_t i = 0; i < 100; ++i) {
+		EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE + i, 0, i % 2 == 0));
+	}
+	// Each settle asks two questions of ten characters each; the rest waits.
+	for (size_t left = 80; left > 0; left -= 20) {
+		SCOPED_TRACE(left);
+		const int before = answers;
+		EXPECT_TRUE(corvane::settle_font_searches(*set)) << "characters still wait";
+		EXPECT_EQ(answers - before, 2);
+		EXPECT_EQ(set->pending_searches.shared()->code_points.size(), left);
+		EXPECT_EQ(set->pending_searches.shared()->queued.size(), left);
+	}
+	EXPECT_FALSE(corvane::settle_font_searches(*set));
+	EXPECT_EQ(answers, 10);
+	EXPECT_TRUE(set->pending_searches.shared()->code_points.empty());
+}
+
+TEST_F(FontSetTest, ASettleStartsNoQuestionOnceItsTimeIsSpentButAlwaysAsksOne) {
+	int answers = 0;
+	engine().set_system_font_lookup([&answers](const std::string &, const std::string &) {
+		++answers;
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		return std::vector<std::string>{};
+	});
+	auto set = build();
+	ASSERT_TRUE(set);
+	set->search_limits.batch_size = 1;
+	set->search_limits.time = std::chrono::milliseconds(10);
+	for (uint32_t i = 0; i < 3; ++i) {
+		EXPECT_FALSE(corvane::font_for_code_point(*set, PRIVATE_USE + i, 0, false));
+	}
+	EXPECT_TRUE(corvane::settle_font_searches(*set));
+	EXPECT_EQ(answers, 1);
+	EXPECT_TRUE(corvane::settle_font_searches(*set));
+	EXPECT_EQ(answers, 2);
+	EXPECT_FALSE(corvane::settle_font_searches(*set));
+	EXPECT_EQ(answers, 3);
 }
 
 TEST_F(FontSetTest, TheCellTellsWhetherItsCharacterIsWide) {
