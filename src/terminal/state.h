@@ -58,7 +58,8 @@ struct State {
 	godot::Vector2 applied_size; // control size the grid was last fitted to
 	uint16_t cols = 1;
 	uint16_t rows = 1;
-	double wheel_accum = 0.0;
+	double wheel_accum = 0.0; // pixels of wheel and pan short of a line; always finite
+	double wheel_notches = 0.0; // part of a wheel notch not yet reported to a program; always finite
 	double autoscroll_timer = 0.0;
 	double title_timer = TITLE_TIMER_START;
 	godot::RID bg_item; // cell backgrounds
