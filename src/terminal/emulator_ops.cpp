@@ -54,6 +54,20 @@ bool mouse_tracking_on(GhosttyTerminal p_terminal) {
 	return ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_MOUSE_TRACKING, &on) == GHOSTTY_SUCCESS && on;
 }
 
+bool kitty_keyboard_on(GhosttyTerminal p_terminal) {
+	uint8_t flags = 0;
+	return ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_KITTY_KEYBOARD_FLAGS, &flags) == GHOSTTY_SUCCESS &&
+			flags != 0;
+}
+
+size_t scrollback_rows(GhosttyTerminal p_terminal) {
+	size_t rows = 0;
+	if (ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS, &rows) != GHOSTTY_SUCCESS) {
+		return 0;
+	}
+	return rows;
+}
+
 uint16_t grid_columns(GhosttyTerminal p_terminal) {
 	return grid_extent(p_terminal, GHOSTTY_TERMINAL_DATA_COLS);
 }

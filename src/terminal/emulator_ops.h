@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +27,11 @@ void scroll_rows(GhosttyTerminal p_terminal, intptr_t p_rows);
 std::optional<bool> alternate_screen_active(GhosttyTerminal p_terminal);
 // The program turned mouse tracking on; a failed query counts as off.
 bool mouse_tracking_on(GhosttyTerminal p_terminal);
+// The program turned on the kitty keyboard protocol on the active screen (any of its flags);
+// a failed query counts as off.
+bool kitty_keyboard_on(GhosttyTerminal p_terminal);
+// Rows of history above the active area; 0 when the query fails.
+size_t scrollback_rows(GhosttyTerminal p_terminal);
 // Columns and rows of the grid; 0 when the query fails.
 uint16_t grid_columns(GhosttyTerminal p_terminal);
 uint16_t grid_rows(GhosttyTerminal p_terminal);

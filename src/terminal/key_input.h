@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "godot/input_events.h"
@@ -38,7 +39,20 @@ GhosttyKeyAction key_action(const KeyInput &p_key);
 // make the key a command).
 bool key_carries_text(const KeyInput &p_key);
 
-// Fills the InputState's key event and encodes it for the terminal's modes. The bytes are a
+// The character a key held with Ctrl (and without Meta) sends in the legacy keyboard, as xterm
+// sends it: the key's character (the engine's, as shifted; else the key's unshifted one) made
+// a control character the X11 way: Ctrl with @ to ~ gives it less 0x40 or 0x60 (a letter of
+// either case, [ \ ] ^ _ ` { | } ~), the space and 2 give NUL, 3 to 7 give ESC to 0x1F, 8 and ?
+// give DEL, / gives 0x1F. A character without a control form (Ctrl+1, Ctrl+comma, a keypad
+// key, a letter outside ASCII on a key that is no letter key) is sent itself; a letter outside
+// ASCII on a letter key (a Cyrillic layout, say) gives the control character of the key's
+// Latin letter. None on a release and for keys without a character (Enter, the arrows,
+// F1 ...), whose sequences the encoder makes from the key.
+std::optional<uint32_t> ctrl_character(const KeyInput &p_key);
+
+// Fills the InputState's key event and encodes it for the terminal's modes. A key with Ctrl
+// goes as its ctrl_character, with Ctrl used up, unless the program turned on the kitty
+// keyboard protocol, whose sequences the encoder makes from the key and its modifiers. The bytes are a
 // view of the scratch buffer, valid until the next encode; empty when the key produces
 // nothing (a release without release reports, say) or the encoder failed.
 std::span<const uint8_t> encode_key(InputState &p_input, GhosttyTerminal p_terminal, const KeyInput &p_key);

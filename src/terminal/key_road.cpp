@@ -15,6 +15,21 @@ namespace corvane {
 namespace {
 
 constexpr GhosttyMods COMMAND_MODS = GHOSTTY_MODS_CTRL | GHOSTTY_MODS_ALT | GHOSTTY_MODS_SUPER;
+constexpr GhosttyMods CTRL_SHIFT = GHOSTTY_MODS_CTRL | GHOSTTY_MODS_SHIFT;
+
+// Terminals on Linux copy and paste with Ctrl+Shift+C and Ctrl+Shift+V, beside Super; on macOS
+// Command (Meta here) does it alone.
+#ifdef __APPLE__
+constexpr bool CTRL_SHIFT_CLIPBOARD = false;
+#else
+constexpr bool CTRL_SHIFT_CLIPBOARD = true;
+#endif
+
+// Copy and paste are C and V held with Meta, or with Ctrl and Shift where the platform's
+// terminals use that; other modifiers may be held too.
+bool clipboard_chord(GhosttyMods p_mods) {
+	return (p_mods & GHOSTTY_MODS_SUPER) != 0 || (CTRL_SHIFT_CLIPBOARD && (p_mods & CTRL_SHIFT) == CTRL_SHIFT);
+}
 
 // Characters with the Unicode White_Space property.
 bool is_white_space(uint32_t p_code_point) {
@@ -191,12 +206,12 @@ bool handle_key(State &p_state, InputHost &p_host, const KeyInput &p_key) {
 	if (!p_key.pressed) {
 		return send_key(p_state, p_key);
 	}
-	const bool meta = (p_key.mods & GHOSTTY_MODS_SUPER) != 0;
-	if (meta && p_key.keycode == KEY_C) {
+	const bool clipboard = clipboard_chord(p_key.mods);
+	if (clipboard && p_key.keycode == KEY_C) {
 		copy_selection(p_state.emulator.get(), false, p_host);
 		return true;
 	}
-	if (meta && p_key.keycode == KEY_V) {
+	if (clipboard && p_key.keycode == KEY_V) {
 		if (!p_state.child_exited) {
 			paste_clipboard(p_state, p_host);
 			p_state.dirty = true;

@@ -112,4 +112,8 @@ KeyMapping key_mapping(int64_t p_keycode) {
 	}
 }
 
+bool is_keypad_character(int64_t p_keycode) {
+	return p_keycode >= KEY_KP_MULTIPLY && p_keycode <= KEY_KP_9;
+}
+
 } // namespace corvane

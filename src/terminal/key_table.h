@@ -52,4 +52,7 @@ struct KeyMapping {
 // shell when they carry text.
 KeyMapping key_mapping(int64_t p_keycode);
 
+// The keypad's character keys: the operators, the period and the digits.
+bool is_keypad_character(int64_t p_keycode);
+
 } // namespace corvane

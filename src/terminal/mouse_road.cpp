@@ -1,5 +1,8 @@
 #include "terminal/mouse_road.h"
 
+#include <cmath>
+#include <limits>
+
 #include "godot/input_events.h"
 #include "pty/unix/pty_session.h"
 #include "terminal/clipboard.h"
@@ -30,8 +33,10 @@ bool handle_wheel(State &p_state, const MouseButtonInput &p_button) {
 	if (!p_button.pressed) {
 		return false;
 	}
-	// The engine's factor is a single-precision value.
-	double amount = static_cast<float>(p_button.factor);
+	// The engine's factor is a single-precision value; beyond its range it would be infinite.
+	const double factor = p_button.factor;
+	double amount = std::abs(factor) > std::numeric_limits<float>::max() ? std::copysign(INFINITY, factor) :
+																		   static_cast<float>(factor);
 	if (p_button.index == MOUSE_BUTTON_WHEEL_DOWN) {
 		amount = -amount;
 	}

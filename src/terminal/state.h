@@ -64,7 +64,8 @@ struct State {
 	uint16_t rows = 1;
 	// Lines the scrollback keeps at least; its byte limit is worked out from them per width.
 	size_t scrollback_lines = 0;
-	double wheel_accum = 0.0;
+	double wheel_accum = 0.0; // pixels of wheel and pan short of a line; always finite
+	double wheel_notches = 0.0; // part of a wheel notch not yet reported to a program; always finite
 	double autoscroll_timer = 0.0;
 	double title_timer = TITLE_TIMER_START;
 	godot::RID bg_item; // cell backgrounds

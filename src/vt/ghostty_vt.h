@@ -164,6 +164,7 @@ typedef enum CORVANE_VT_ENUM {
   GHOSTTY_TERMINAL_DATA_CURSOR_X = 3,         /* uint16_t */
   GHOSTTY_TERMINAL_DATA_CURSOR_Y = 4,         /* uint16_t */
   GHOSTTY_TERMINAL_DATA_ACTIVE_SCREEN = 6,    /* GhosttyTerminalScreen */
+  GHOSTTY_TERMINAL_DATA_KITTY_KEYBOARD_FLAGS = 8, /* uint8_t, the active screen's; 0 when off */
   GHOSTTY_TERMINAL_DATA_MOUSE_TRACKING = 11,  /* bool */
   GHOSTTY_TERMINAL_DATA_TITLE = 12,           /* GhosttyString, owned by the terminal */
   GHOSTTY_TERMINAL_DATA_SCROLLBACK_ROWS = 15, /* size_t, rows kept above the active area */

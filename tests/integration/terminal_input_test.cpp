@@ -353,10 +353,11 @@ TEST(TerminalMouse, AProgramThatTracksTheMouseGetsButtonsDragsAndTheWheel) {
 	EXPECT_FALSE(reader.motion(cell_at(3, 1), 1));
 	EXPECT_TRUE(reader.mouse(mouse_button(1, false, cell_at(3, 1))));
 	EXPECT_TRUE(reader.mouse(mouse_button(2, true, cell_at(5, 2))));
-	// A small notch of the wheel is three reports.
-	EXPECT_TRUE(reader.mouse(mouse_button(4, true, cell_at(0, 0), {}, 0.1)));
+	// A notch of the wheel is one report; half a notch waits for the rest of one.
+	EXPECT_TRUE(reader.mouse(mouse_button(4, true, cell_at(0, 0), {}, 0.5)));
+	EXPECT_TRUE(reader.mouse(mouse_button(4, true, cell_at(0, 0), {}, 1.0)));
 	const std::string expected =
-			"\x1b[<0;1;1M\x1b[<0;1;1m\x1b[<0;1;2M\x1b[<32;4;2M\x1b[<0;4;2m\x1b[<2;6;3M" + repeated("\x1b[<64;1;1M", 3);
+			"\x1b[<0;1;1M\x1b[<0;1;1m\x1b[<0;1;2M\x1b[<32;4;2M\x1b[<0;4;2m\x1b[<2;6;3M\x1b[<64;1;1M";
 	EXPECT_TRUE(reader.receives(expected)) << visible(reader.received());
 
 	// With Shift the buttons and the wheel are the terminal's: a click selects.
@@ -528,7 +529,10 @@ TEST(TerminalFontSize, OutsideTheEditorTheShortcutsKeysDoNotChangeTheSize) {
 	EXPECT_TRUE(world.engine().push_input(world.engine().make_key_event(key('=', '=', CTRL))));
 	ASSERT_TRUE(world.step_until([&] { return world.report("size").size() >= 2; }));
 	const std::vector<std::string> lines = world.report("size");
-	EXPECT_EQ(lines[1], lines[0]);
+	// The same size; the key went to the program as the "=" xterm sends for it, read before the answer.
+	const std::string step = "cell-size ";
+	ASSERT_TRUE(lines[0].starts_with(step));
+	EXPECT_EQ(lines[1], step + "=" + lines[0].substr(step.size()));
 }
 
 // Editor theme colours for a dark or a light editor.

@@ -4,7 +4,9 @@ extends "res://realengine/harness/realengine_test.gd"
 ## filling the window) takes the keys, buttons and wheel that the X server delivers: xdotool
 ## focuses the window and types a command into the shell; that command runs a program that
 ## asks for mouse reports (modes 1000 and 1006) and records what it reads; a click and wheel
-## turns up and down, each at its own place, arrive there as SGR mouse reports.
+## turns up and down, each at its own place, arrive there as SGR mouse reports, one report per
+## notch. Wheel and pan events with amounts that are not finite, pushed through the engine's
+## input between them, change nothing.
 
 const PROGRAM := "/tmp/corvane-x-input.sh"
 const READY := "/tmp/corvane-x-ready"
@@ -52,7 +54,11 @@ func run_test() -> void:
 		return
 
 	# A click, then the wheel up at the same place; the wheel down further right.
-	check(_xdotool(["mousemove", "--sync", "120", "90", "click", "1", "click", "4"]), "xdotool clicks and turns the wheel")
+	check(_xdotool(["mousemove", "--sync", "120", "90", "click", "1"]), "xdotool clicks")
+	await get_tree().process_frame
+	_push_amounts_that_are_not_finite(Vector2(120, 90))
+	await get_tree().process_frame
+	check(_xdotool(["click", "4"]), "xdotool turns the wheel up")
 	await get_tree().process_frame
 	check(_xdotool(["mousemove", "--sync", "520", "90", "click", "5"]), "xdotool turns the wheel down elsewhere")
 	await get_tree().process_frame
@@ -64,8 +70,27 @@ func run_test() -> void:
 	_terminal.free()
 
 
-## The reports: press and release of the left button, wheel-up reports at the same cell, then
-## wheel-down reports at a cell of the same row further right; nothing else.
+## Wheel notches of an infinite and of no number (NaN) factor, and pans of such deltas.
+func _push_amounts_that_are_not_finite(at: Vector2) -> void:
+	for factor in [INF, NAN]:
+		for index in [MOUSE_BUTTON_WHEEL_UP, MOUSE_BUTTON_WHEEL_DOWN]:
+			var wheel := InputEventMouseButton.new()
+			wheel.button_index = index
+			wheel.pressed = true
+			wheel.factor = factor
+			wheel.position = at
+			wheel.global_position = at
+			Input.parse_input_event(wheel)
+	for delta in [Vector2(0, INF), Vector2(0, -INF), Vector2(0, NAN), Vector2(0, -1e300)]:
+		var pan := InputEventPanGesture.new()
+		pan.delta = delta
+		pan.position = at
+		Input.parse_input_event(pan)
+	Input.flush_buffered_events()
+
+
+## The reports: press and release of the left button, one wheel-up report at the same cell,
+## then one wheel-down report at a cell of the same row further right; nothing else.
 func _check_reports(text: String) -> void:
 	var pattern := RegEx.create_from_string("\\x1b\\[<(\\d+);(\\d+);(\\d+)([Mm])")
 	var reports := pattern.search_all(text)
@@ -76,24 +101,12 @@ func _check_reports(text: String) -> void:
 		kinds.append(report.get_string(1) + report.get_string(4))
 	var described := ",".join(kinds)
 	print("REALENGINE: mouse reports read: %s" % " ".join(reports.map(func(r): return r.get_string().c_escape())))
-	if not check(reports.size() >= 4, "mouse reports read (%s)" % described):
+	if not check_equal(described, "0M,0m,64M,65M", "press, release, one notch up, one notch down"):
 		return
-	check_equal(kinds[0], "0M", "the first report, the left button's press")
-	check_equal(kinds[1], "0m", "the second report, its release")
-	var ups := 0
-	var downs := 0
-	for i in range(2, kinds.size()):
-		if kinds[i] == "64M" and downs == 0:
-			ups += 1
-		elif kinds[i] == "65M":
-			downs += 1
-		else:
-			fail("report %d is %s, not a wheel report in order (%s)" % [i, kinds[i], described])
-	check(ups >= 1 and downs >= 1, "wheel up, then wheel down (%s)" % described)
 	var click := _cell_of(reports[0])
-	for i in 2 + ups:
+	for i in 3:
 		check_equal(_cell_of(reports[i]), click, "report %d is at the clicked cell" % i)
-	var down := _cell_of(reports[-1])
+	var down := _cell_of(reports[3])
 	check(down.y == click.y and down.x > click.x, "the wheel down is right of the click (%s, %s)" % [down, click])
 	check(click.x >= 1 and click.y >= 1, "cells count from 1 (%s)" % click)
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,149 @@ TEST(EncodeKey, TheShellReceivesTheEncodersBytesForTheCurrentModes) {
 	}
 }
 
+TEST(CtrlCharacter, KeysHeldWithCtrlGiveTheCharacterXtermSends) {
+	constexpr GhosttyMods CTRL = GHOSTTY_MODS_CTRL;
+	constexpr GhosttyMods CTRL_SHIFT = GHOSTTY_MODS_CTRL | GHOSTTY_MODS_SHIFT;
+	struct Case {
+		const char *name;
+		KeyInput key;
+		std::optional<uint32_t> character;
+	};
+	const Case cases[] = {
+		{ "Ctrl+[", key_press('[', '[', CTRL), 0x1B },
+		{ "Ctrl+Shift+[ ({)", key_press('[', '{', CTRL_SHIFT), 0x1B },
+		{ "Ctrl+A", key_press('A', 'a', CTRL), 0x01 },
+		{ "Ctrl+Shift+A", key_press('A', 'A', CTRL_SHIFT), 0x01 },
+		{ "Ctrl+Alt+A", key_press('A', 'a', CTRL | GHOSTTY_MODS_ALT), 0x01 },
+		{ "Ctrl+Space", key_press(' ', ' ', CTRL), 0x00 },
+		{ "Ctrl+2", key_press('2', '2', CTRL), 0x00 },
+		{ "Ctrl+Shift+2 (@)", key_press('2', '@', CTRL_SHIFT), 0x00 },
+		{ "Ctrl+7", key_press('7', '7', CTRL), 0x1F },
+		{ "Ctrl+?", key_press('/', '?', CTRL_SHIFT), 0x7F },
+		{ "Ctrl+1", key_press('1', '1', CTRL), '1' },
+		{ "Ctrl+Shift+1 (!)", key_press('1', '!', CTRL_SHIFT), '!' },
+		{ "Ctrl+minus", key_press('-', '-', CTRL), '-' },
+		// Without the engine's character, the key's own.
+		{ "Ctrl+] without a character", key_press(']', 0, CTRL), 0x1D },
+		// The keypad's characters have no control form.
+		{ "Ctrl+keypad divide", key_press(KEY_KP_DIVIDE, '/', CTRL), '/' },
+		{ "Ctrl+keypad 3", key_press(KEY_KP_0 + 3, '3', CTRL), '3' },
+		// A Cyrillic layout's letter on the C key, and a letter on a key that is no letter.
+		{ "Ctrl+C as es", key_press('C', 0x0441, CTRL), 0x03 },
+		{ "Ctrl+e acute", key_press(0, 0xE9, CTRL), 0xE9 },
+		// Not a Ctrl character at all.
+		{ "no Ctrl", key_press('[', '['), std::nullopt },
+		{ "Shift only", key_press('A', 'A', GHOSTTY_MODS_SHIFT), std::nullopt },
+		{ "Meta with Ctrl", key_press('[', '[', CTRL | GHOSTTY_MODS_SUPER), std::nullopt },
+		{ "a release", key_release('[', '[', CTRL), std::nullopt },
+		{ "Ctrl+Up", key_press(KEY_UP, 0, CTRL), std::nullopt },
+		{ "Ctrl+Enter", key_press(KEY_ENTER, 0, CTRL), std::nullopt },
+		{ "Ctrl alone", key_press(4194326, 0, CTRL), std::nullopt },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(ctrl_character(c.key), c.character) << c.name;
+	}
+	KeyInput repeat = key_press('[', '[', CTRL);
+	repeat.echo = true;
+	EXPECT_EQ(ctrl_character(repeat), 0x1Bu);
+}
+
+// Every Ctrl key xterm (379, default resources) turns into a control character, and a sample
+// of those it sends as they are, as captured from it under Xvfb; what the engine reports for
+// each (key code and character) as Godot's X11 display server reports it.
+TEST(EncodeKey, CtrlKeysSendWhatXtermSends) {
+	constexpr GhosttyMods CTRL = GHOSTTY_MODS_CTRL;
+	constexpr GhosttyMods CTRL_SHIFT = GHOSTTY_MODS_CTRL | GHOSTTY_MODS_SHIFT;
+	const EncodeCase cases[] = {
+		{ "Ctrl+[", key_press('[', '[', CTRL), "", "\x1b" },
+		{ "Ctrl+\\", key_press('\\', '\\', CTRL), "", "\x1c" },
+		{ "Ctrl+]", key_press(']', ']', CTRL), "", "\x1d" },
+		{ "Ctrl+^", key_press('6', '^', CTRL_SHIFT), "", "\x1e" },
+		{ "Ctrl+_", key_press('-', '_', CTRL_SHIFT), "", "\x1f" },
+		{ "Ctrl+@", key_press('2', '@', CTRL_SHIFT), "", std::string(1, '\0') },
+		{ "Ctrl+Space", key_press(' ', ' ', CTRL), "", std::string(1, '\0') },
+		{ "Ctrl+Shift+Space", key_press(' ', ' ', CTRL_SHIFT), "", std::string(1, '\0') },
+		{ "Ctrl+`", key_press('`', '`', CTRL), "", std::string(1, '\0') },
+		{ "Ctrl+~", key_press('`', '~', CTRL_SHIFT), "", "\x1e" },
+		{ "Ctrl+/", key_press('/', '/', CTRL), "", "\x1f" },
+		{ "Ctrl+?", key_press('/', '?', CTRL_SHIFT), "", "\x7f" },
+		{ "Ctrl+2", key_press('2', '2', CTRL), "", std::string(1, '\0') },
+		{ "Ctrl+3", key_press('3', '3', CTRL), "", "\x1b" },
+		{ "Ctrl+4", key_press('4', '4', CTRL), "", "\x1c" },
+		{ "Ctrl+5", key_press('5', '5', CTRL), "", "\x1d" },
+		{ "Ctrl+6", key_press('6', '6', CTRL), "", "\x1e" },
+		{ "Ctrl+7", key_press('7', '7', CTRL), "", "\x1f" },
+		{ "Ctrl+8", key_press('8', '8', CTRL), "", "\x7f" },
+		{ "Ctrl+9", key_press('9', '9', CTRL), "", "9" },
+		{ "Ctrl+0", key_press('0', '0', CTRL), "", "0" },
+		{ "Ctrl+1", key_press('1', '1', CTRL), "", "1" },
+		{ "Ctrl+minus", key_press('-', '-', CTRL), "", "-" },
+		{ "Ctrl+comma", key_press(',', ',', CTRL), "", "," },
+		{ "Ctrl+Shift+semicolon", key_press(';', ':', CTRL_SHIFT), "", ":" },
+		{ "Ctrl+{", key_press('[', '{', CTRL_SHIFT), "", "\x1b" },
+		{ "Ctrl+|", key_press('\\', '|', CTRL_SHIFT), "", "\x1c" },
+		{ "Ctrl+}", key_press(']', '}', CTRL_SHIFT), "", "\x1d" },
+		{ "Ctrl+A", key_press('A', 'a', CTRL), "", "\x01" },
+		{ "Ctrl+Shift+A", key_press('A', 'A', CTRL_SHIFT), "", "\x01" },
+		{ "Ctrl+Shift+Z", key_press('Z', 'Z', CTRL_SHIFT), "", "\x1a" },
+		{ "Ctrl+I", key_press('I', 'i', CTRL), "", "\t" },
+		{ "Ctrl+Shift+I", key_press('I', 'I', CTRL_SHIFT), "", "\t" },
+		{ "Ctrl+M", key_press('M', 'm', CTRL), "", "\r" },
+		{ "Ctrl+keypad divide", key_press(KEY_KP_DIVIDE, '/', CTRL), "", "/" },
+		// xterm's Alt sends 8-bit characters by default; with its metaSendsEscape (mode 1036,
+		// which the emulator has on) an ESC goes first, as for every Alt key here.
+		{ "Ctrl+Alt+[", key_press('[', '[', CTRL | GHOSTTY_MODS_ALT), "", "\x1b\x1b" },
+		{ "Ctrl+Alt+A", key_press('A', 'a', CTRL | GHOSTTY_MODS_ALT), "", "\x1b\x01" },
+		// Keys without a character keep the encoder's sequences.
+		{ "Ctrl+Up", key_press(KEY_UP, 0, CTRL), "", "\x1b[1;5A" },
+		// Without the engine's character the key's own is taken.
+		{ "Ctrl+] without a character", key_press(']', 0, CTRL), "", "\x1d" },
+		// In the application cursor-key and keypad modes the same.
+		{ "Ctrl+[ in cursor-key mode", key_press('[', '[', CTRL), "\x1b[?1h\x1b=", "\x1b" },
+	};
+	for (const EncodeCase &c : cases) {
+		InputTerminal terminal;
+		terminal.feed(c.setup);
+		const std::span<const uint8_t> bytes = encode_key(terminal.input(), terminal.emulator(), c.key);
+		EXPECT_EQ(visible(std::string(bytes.begin(), bytes.end())), visible(c.expected)) << c.name;
+	}
+}
+
+TEST(EncodeKey, UnderTheKittyProtocolCtrlKeysGoAsTheKeyWithItsModifiers) {
+	constexpr GhosttyMods CTRL = GHOSTTY_MODS_CTRL;
+	const EncodeCase cases[] = {
+		{ "Ctrl+[", key_press('[', '[', CTRL), "\x1b[>1u", "\x1b[91;5u" },
+		{ "Ctrl+Shift+A", key_press('A', 'A', CTRL | GHOSTTY_MODS_SHIFT), "\x1b[>1u", "\x1b[97;6u" },
+		{ "Ctrl+A", key_press('A', 'a', CTRL), "\x1b[>1u", "\x1b[97;5u" },
+		{ "Ctrl+2", key_press('2', '2', CTRL), "\x1b[>1u", "\x1b[50;5u" },
+		{ "Ctrl+A, all keys as escapes", key_press('A', 'a', CTRL), "\x1b[>8u", "\x1b[97;5u" },
+		// The alternate screen keeps flags of its own: here none.
+		{ "Ctrl+[ on the alternate screen", key_press('[', '[', CTRL), "\x1b[>1u\x1b[?1049h", "\x1b" },
+		// Popped off again: the legacy keyboard.
+		{ "Ctrl+[ after the flags were popped", key_press('[', '[', CTRL), "\x1b[>1u\x1b[<u", "\x1b" },
+	};
+	for (const EncodeCase &c : cases) {
+		InputTerminal terminal;
+		terminal.feed(c.setup);
+		const std::span<const uint8_t> bytes = encode_key(terminal.input(), terminal.emulator(), c.key);
+		EXPECT_EQ(visible(std::string(bytes.begin(), bytes.end())), visible(c.expected)) << c.name;
+	}
+}
+
+TEST(EncodeKey, ACtrlKeyGoesAsItsControlCharacterWithCtrlUsedUp) {
+	InputTerminal terminal;
+	const GhosttyKeyEvent event = terminal.input().key.event.get();
+	const std::span<const uint8_t> bytes = encode_key(
+			terminal.input(), terminal.emulator(), key_press('6', '^', GHOSTTY_MODS_CTRL | GHOSTTY_MODS_SHIFT));
+	EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\x1e");
+	EXPECT_EQ(ghostty_key_event_get_key(event), GHOSTTY_KEY_DIGIT_6);
+	size_t length = 0;
+	const char *text = ghostty_key_event_get_utf8(event, &length);
+	EXPECT_EQ(std::string(text, length), "\x1e");
+	ASSERT_TRUE(terminal.input().key.text.has_value());
+	EXPECT_EQ(static_cast<const void *>(text), static_cast<const void *>(terminal.input().key.text->data()));
+}
+
 TEST(EncodeKey, ARepeatCarriesItsText) {
 	InputTerminal terminal;
 	KeyInput key = key_press('A', 'a');
@@ -224,7 +368,7 @@ TEST(EncodeKey, TheKeyEventHoldsTheKeyAndItsOwnCopyOfTheText) {
 	EXPECT_EQ(static_cast<const void *>(text), static_cast<const void *>(terminal.input().key.text->data()));
 
 	// A key without text drops the copy and the event's reference to it.
-	encode_key(terminal.input(), terminal.emulator(), key_press('C', 'c', GHOSTTY_MODS_CTRL));
+	encode_key(terminal.input(), terminal.emulator(), key_press('C', 'c', GHOSTTY_MODS_SUPER));
 	EXPECT_FALSE(terminal.input().key.text.has_value());
 	ghostty_key_event_get_utf8(event, &length);
 	EXPECT_EQ(length, 0u);

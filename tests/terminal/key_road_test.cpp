@@ -90,6 +90,7 @@ TEST(LeaveToEditor, OnlyCommandKeysInTheEditorThatMatchTheToggleOrThePassThrough
 		{ "toggle outside the editor", false, CTRL, '`', { std::string(SHORTCUT_TOGGLE_PANEL) }, false },
 		{ "listed Meta+Shift+P", true, META | SHIFT, 'P', {}, true },
 		{ "listed Ctrl+K", true, CTRL, 'K', {}, true },
+		{ "listed Alt+K", true, ALT, 'K', {}, true },
 		{ "unlisted Ctrl+J", true, CTRL, 'J', {}, false },
 		{ "listed key without its modifiers", true, META, 'P', {}, false },
 		{ "Shift alone never passes", true, SHIFT, 'P', { std::string(SHORTCUT_TOGGLE_PANEL) }, false },
@@ -100,9 +101,9 @@ TEST(LeaveToEditor, OnlyCommandKeysInTheEditorThatMatchTheToggleOrThePassThrough
 		RecordingHost host;
 		host.in_editor = c.in_editor;
 		host.matching_shortcuts = c.matching;
-		host.passthrough = " Meta+Shift+P , ,Ctrl+K, Shift+P, P ";
+		host.passthrough = " Meta+Shift+P , ,Ctrl+K, Alt+K, Shift+P, P ";
 		host.key_names = { { "Meta+Shift+P", 'P' | 134217728 | 33554432 }, { "Ctrl+K", 'K' | 268435456 },
-			{ "Shift+P", 'P' | 33554432 }, { "P", 'P' } };
+			{ "Alt+K", 'K' | 67108864 }, { "Shift+P", 'P' | 33554432 }, { "P", 'P' } };
 		EXPECT_EQ(leave_to_editor(host, key_press(c.keycode, 0, c.mods)), c.leave) << c.name;
 		if (c.mods & (CTRL | ALT | META)) {
 			continue;
@@ -205,6 +206,40 @@ TEST(KeyRoad, MetaCCopiesLinesAsTheProgramWroteThem) {
 		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('C', 'c', META)));
 		EXPECT_EQ(visible(host.clipboard), visible(c.copied));
 	}
+}
+
+TEST(KeyRoad, CtrlShiftCCopiesAndCtrlShiftVPastesLikeSuperAndNeitherReachesTheShell) {
+	for (GhosttyMods mods : { GhosttyMods(CTRL | SHIFT), GhosttyMods(CTRL | SHIFT | ALT) }) {
+		InputTerminal terminal;
+		RecordingHost host;
+		terminal.feed("hello world");
+		select_cells(terminal, 6, 10);
+		// The engine reports the shifted letter.
+		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('C', 'C', mods))) << mods;
+		EXPECT_EQ(host.clipboard, "world") << mods;
+		EXPECT_EQ(selection_text(terminal.emulator()), "world") << mods;
+		EXPECT_EQ(visible(terminal.written()), "") << mods;
+
+		host.clipboard = "pasted";
+		terminal.feed("\x1b[?2004h");
+		terminal.state().dirty = false;
+		EXPECT_TRUE(handle_key(terminal.state(), host, key_press('V', 'V', mods))) << mods;
+		EXPECT_EQ(visible(terminal.written()), visible("\x1b[200~pasted\x1b[201~")) << mods;
+		EXPECT_TRUE(terminal.state().dirty) << mods;
+	}
+}
+
+TEST(KeyRoad, CtrlCAndCtrlVWithoutShiftStillGoToTheShell) {
+	InputTerminal terminal;
+	RecordingHost host;
+	host.clipboard = "never";
+	terminal.feed("hello world");
+	select_cells(terminal, 6, 10);
+	EXPECT_TRUE(handle_key(terminal.state(), host, key_press('C', 'c', CTRL)));
+	EXPECT_TRUE(handle_key(terminal.state(), host, key_press('V', 'v', CTRL)));
+	EXPECT_EQ(visible(terminal.written()), visible("\x03\x16"));
+	EXPECT_EQ(host.clipboard, "never");
+	EXPECT_EQ(host.clipboard_sets, 0);
 }
 
 TEST(KeyRoad, MetaCWithoutASelectionLeavesTheClipboardButIsAccepted) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,33 @@ TEST(MouseButtons, WithTrackingAClickIsReportedAndSelectsNothing) {
 	EXPECT_FALSE(selection_text(terminal.emulator()).has_value());
 	EXPECT_EQ(host.focus_grabs, 1); // the press only
 	EXPECT_TRUE(terminal.state().dirty);
+}
+
+TEST(MouseButtons, AClickInTheMarginsOrBeyondTheGridReportsTheLastColumnOrRow) {
+	InputTerminal terminal(20, 5);
+	RecordingHost host;
+	// The control is 6 pixels wider and 17 taller than the 20 x 5 grid and its 4-pixel margins.
+	terminal.state().applied_size = godot::Vector2{ 20 * 10 + 8 + 6, 5 * 20 + 8 + 17 };
+	terminal.feed(TRACK_BUTTONS);
+	struct Case {
+		const char *name;
+		Pointer at;
+		const char *cell; // column;row, from 1
+	};
+	const Case cases[] = {
+		{ "last column", { 4 + 19 * 10 + 5, 50 }, "20;3" },
+		{ "right margin", { 4 + 20 * 10 + 2, 50 }, "20;3" },
+		{ "right of the margin", { 4 + 20 * 10 + 4 + 4, 50 }, "20;3" },
+		{ "bottom margin", { 55, 4 + 5 * 20 + 2 }, "6;5" },
+		{ "below the margin", { 55, 4 + 5 * 20 + 4 + 14 }, "6;5" },
+		{ "bottom right corner", { 4 + 20 * 10 + 4 + 4, 4 + 5 * 20 + 4 + 14 }, "20;5" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_TRUE(handle_mouse_button(terminal.state(), host, button(MOUSE_BUTTON_LEFT, true, c.at))) << c.name;
+		EXPECT_TRUE(handle_mouse_button(terminal.state(), host, button(MOUSE_BUTTON_LEFT, false, c.at))) << c.name;
+		const std::string cell = c.cell;
+		EXPECT_EQ(visible(terminal.written()), visible("\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m")) << c.name;
+	}
 }
 
 TEST(MouseButtons, ShiftKeepsTheClickForTheSelectionWhichGoesToThePrimarySelection) {
@@ -386,13 +415,170 @@ TEST(Wheel, PanMovementsSmallerThanALineAddUp) {
 	EXPECT_NEAR(terminal.state().wheel_accum, -11.0, 1e-9);
 }
 
+// A notch of the wheel up (positive factor) or down (negative), or a pan by a delta.
+struct WheelEvent {
+	bool pan;
+	double amount;
+};
+
+void apply(InputTerminal &p_terminal, const WheelEvent &p_event) {
+	RecordingHost host;
+	const Pointer at = InputTerminal::cell_centre(3, 1);
+	if (p_event.pan) {
+		EXPECT_TRUE(handle_pan(p_terminal.state(), 0, p_event.amount, at));
+		return;
+	}
+	const int64_t index = std::signbit(p_event.amount) ? MOUSE_BUTTON_WHEEL_DOWN : MOUSE_BUTTON_WHEEL_UP;
+	EXPECT_TRUE(handle_mouse_button(p_terminal.state(), host, button(index, true, at, 0, std::abs(p_event.amount))));
+}
+
+std::string reports(int p_count, bool p_up = true) {
+	std::string out;
+	for (int i = 0; i < p_count; ++i) {
+		out += p_up ? "\x1b[<64;4;2M" : "\x1b[<65;4;2M";
+	}
+	return out;
+}
+
+TEST(Wheel, AProgramThatTracksTheMouseGetsOneReportPerNotch) {
+	// A pan of 6 units is 200 pixels, as far as a notch of factor 1 scrolls ten 20-pixel lines.
+	struct Step {
+		WheelEvent event;
+		std::string expected;
+	};
+	struct Case {
+		const char *name;
+		std::vector<Step> steps;
+	};
+	const Case cases[] = {
+		{ "a notch up", { { { false, 1.0 }, reports(1) } } },
+		{ "a notch down", { { { false, -1.0 }, reports(1, false) } } },
+		{ "a notch of factor 2", { { { false, 2.0 }, reports(2) } } },
+		{ "a notch without a factor", { { { false, 0.0 }, reports(1) }, { { false, -0.0 }, reports(1, false) } } },
+		{ "half notches", { { { false, 0.5 }, "" }, { { false, 0.5 }, reports(1) }, { { false, 0.5 }, "" } } },
+		{ "small factors add up",
+				{ { { false, 0.3 }, "" }, { { false, 0.3 }, "" }, { { false, 0.3 }, "" },
+						{ { false, 0.1 }, reports(1) } } },
+		{ "half a notch back",
+				{ { { false, 0.5 }, "" }, { { false, -1.0 }, "" }, { { false, -0.5 }, reports(1, false) } } },
+		{ "a pan of a notch", { { { true, -6.0 }, reports(1) }, { { true, 6.0 }, reports(1, false) } } },
+		{ "pans add up to notches",
+				{ { { true, -3.0 }, "" }, { { true, -3.0 }, reports(1) }, { { true, -12.0 }, reports(2) } } },
+	};
+	for (const Case &c : cases) {
+		InputTerminal terminal(20, 5);
+		fill_lines(terminal, 100);
+		terminal.feed(TRACK_BUTTONS);
+		const std::string top = terminal.row_text(0);
+		for (size_t i = 0; i < c.steps.size(); ++i) {
+			apply(terminal, c.steps[i].event);
+			EXPECT_EQ(visible(terminal.written()), visible(c.steps[i].expected)) << c.name << ", step " << i;
+		}
+		EXPECT_EQ(terminal.row_text(0), top) << c.name;
+	}
+}
+
+// Where one notch up goes: the viewport, reports or cursor keys.
+struct WheelTargetCase {
+	const char *name;
+	std::string setup;
+	std::string notch; // what a notch up sends
+	bool viewport;
+};
+
+std::string repeated(const std::string &p_text, int p_count) {
+	std::string out;
+	for (int i = 0; i < p_count; ++i) {
+		out += p_text;
+	}
+	return out;
+}
+
+TEST(Wheel, AmountsThatAreNotFiniteDoNothingAndTheWheelKeepsWorking) {
+	const WheelTargetCase targets[] = {
+		{ "viewport", "", "", true },
+		{ "reports", TRACK_BUTTONS, reports(1), false },
+		{ "cursor keys", "\x1b[?1049h\x1b[?1007h", repeated("\x1b[A", 10), false },
+	};
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	const WheelEvent events[] = {
+		{ false, nan }, { false, -nan }, { true, nan }, { false, inf }, { false, -inf },
+		{ false, 1e300 }, // beyond the engine's single precision: infinite there
+		{ true, inf }, { true, -inf }, { true, 1e308 }, // infinite in pixels
+	};
+	for (const WheelTargetCase &t : targets) {
+		InputTerminal terminal(20, 5);
+		fill_lines(terminal, 100);
+		terminal.feed(t.setup);
+		// Part of a line, and of a notch, from earlier events.
+		const double pixels = 10.0;
+		const double notches = 0.25;
+		terminal.state().wheel_accum = pixels;
+		terminal.state().wheel_notches = notches;
+		const std::string top = terminal.row_text(0);
+		for (const WheelEvent &event : events) {
+			apply(terminal, event);
+			EXPECT_EQ(terminal.state().wheel_accum, pixels) << t.name << " " << event.amount;
+			EXPECT_EQ(terminal.state().wheel_notches, notches) << t.name << " " << event.amount;
+		}
+		EXPECT_EQ(visible(terminal.written()), "") << t.name;
+		EXPECT_EQ(terminal.row_text(0), top) << t.name;
+
+		apply(terminal, { false, 1.0 });
+		EXPECT_EQ(visible(terminal.written()), visible(t.notch)) << t.name;
+		if (t.viewport) {
+			EXPECT_EQ(terminal.row_text(0), "line 86") << t.name;
+		}
+	}
+}
+
+TEST(Wheel, OneEventSendsAtMostAScreenfulAndScrollsAtMostThroughTheScrollback) {
+	struct Case {
+		const char *name;
+		std::string setup;
+		std::string unit; // one report or one cursor key
+		int per_notch;
+	};
+	const Case cases[] = {
+		{ "reports", TRACK_BUTTONS, reports(1), 1 },
+		{ "cursor keys", "\x1b[?1049h\x1b[?1007h", "\x1b[A", 10 },
+	};
+	const WheelEvent huge_events[] = { { false, 1e7 }, { false, 3e38 }, { true, -1e300 } };
+	for (const Case &c : cases) {
+		for (const WheelEvent &huge : huge_events) {
+			InputTerminal terminal(20, 12);
+			fill_lines(terminal, 100);
+			terminal.feed(c.setup);
+			apply(terminal, huge);
+			EXPECT_EQ(visible(terminal.written()), visible(repeated(c.unit, 12))) << c.name << " " << huge.amount;
+			EXPECT_TRUE(std::isfinite(terminal.state().wheel_accum)) << c.name;
+			EXPECT_TRUE(std::isfinite(terminal.state().wheel_notches)) << c.name;
+			// Nothing of it is owed to the next notch.
+			apply(terminal, { false, 1.0 });
+			EXPECT_EQ(visible(terminal.written()), visible(repeated(c.unit, c.per_notch)))
+					<< c.name << " " << huge.amount;
+		}
+	}
+	for (const WheelEvent &huge : huge_events) {
+		InputTerminal terminal(20, 12);
+		fill_lines(terminal, 100);
+		apply(terminal, huge);
+		EXPECT_EQ(terminal.row_text(0), "line 1") << huge.amount;
+		EXPECT_TRUE(std::isfinite(terminal.state().wheel_accum));
+		apply(terminal, { false, -1.0 });
+		EXPECT_EQ(terminal.row_text(0), "line 11") << huge.amount;
+		EXPECT_EQ(terminal.written(), "");
+	}
+}
+
 TEST(Wheel, WhereTheLinesGo) {
 	struct Case {
 		const char *name;
 		std::string setup;
 		GhosttyMods mods;
 		bool exited;
-		std::string expected; // sent for one notch up (ten lines)
+		std::string expected; // sent for one notch up: ten lines of cursor keys, or one report
 		bool viewport; // the viewport moved instead
 	};
 	const std::string ten_up_keys = [] {
@@ -409,23 +595,17 @@ TEST(Wheel, WhereTheLinesGo) {
 		}
 		return keys;
 	}();
-	const std::string ten_reports = [] {
-		std::string reports;
-		for (int i = 0; i < 10; ++i) {
-			reports += "\x1b[<64;1;1M";
-		}
-		return reports;
-	}();
+	const std::string one_report = "\x1b[<64;1;1M";
 	const Case cases[] = {
 		{ "primary screen", "", 0, false, "", true },
-		{ "primary screen, tracking", TRACK_BUTTONS, 0, false, ten_reports, false },
+		{ "primary screen, tracking", TRACK_BUTTONS, 0, false, one_report, false },
 		{ "primary screen, tracking, Shift", TRACK_BUTTONS, SHIFT, false, "", true },
 		{ "alternate screen with 1007", "\x1b[?1049h\x1b[?1007h", 0, false, ten_up_keys, false },
 		{ "alternate screen with 1007 and cursor keys", "\x1b[?1049h\x1b[?1007h\x1b[?1h", 0, false, ten_up_app_keys,
 				false },
 		{ "alternate screen without 1007", "\x1b[?1049h\x1b[?1007l", 0, false, "", true },
 		{ "alternate screen with 1007, tracking", std::string("\x1b[?1049h\x1b[?1007h") + TRACK_BUTTONS, 0, false,
-				ten_reports, false },
+				one_report, false },
 		{ "alternate screen with 1007, tracking, Shift", std::string("\x1b[?1049h\x1b[?1007h") + TRACK_BUTTONS, SHIFT,
 				false, ten_up_keys, false },
 		{ "exited, tracking", TRACK_BUTTONS, 0, true, "", true },

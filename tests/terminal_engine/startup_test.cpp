@@ -84,6 +84,7 @@ TEST_F(Startup, AFreshStateHoldsTheStartValues) {
 	EXPECT_EQ(state.resize_timer, 0.0);
 	EXPECT_EQ(state.autoscroll_timer, 0.0);
 	EXPECT_EQ(state.wheel_accum, 0.0);
+	EXPECT_EQ(state.wheel_notches, 0.0);
 	EXPECT_TRUE(state.last_title.empty());
 	EXPECT_TRUE(state.dirty);
 	EXPECT_TRUE(state.window_focused);
