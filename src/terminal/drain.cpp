@@ -57,9 +57,13 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 	return report;
 }
 
-std::chrono::nanoseconds FeedShare::time() const {
+std::chrono::nanoseconds FeedShare::time(double p_frame_seconds) const {
+	// NaN and negative frame times fall back to the least.
+	const double share = p_frame_seconds > 0.0 ? p_frame_seconds * FRAME_FEED_SHARE * 1e9 : 0.0;
+	const std::chrono::nanoseconds frame = std::chrono::nanoseconds(
+			static_cast<int64_t>(std::min(share, static_cast<double>(MAX_FRAME_FEED_TIME.count()))));
 	const size_t sharing = busy_terminals + (busy ? 0 : 1);
-	return std::max(MIN_FEED_TIME, FRAME_FEED_TIME / static_cast<int64_t>(sharing));
+	return std::max(MIN_FEED_TIME, std::max(FRAME_FEED_TIME, frame) / static_cast<int64_t>(sharing));
 }
 
 void FeedShare::set_busy(bool p_busy) {

@@ -23,8 +23,12 @@ inline constexpr size_t READ_BUDGET = 4194304;
 // The smallest slice: below it the calls cost more than the parsing.
 inline constexpr size_t MIN_SLICE = 512;
 // The feeding time of one frame, shared by every terminal that has output waiting, so that
-// the editor keeps its frame rate while shells flood.
+// the editor keeps its frame rate while shells flood: a quarter of the last frame's time, at
+// least FRAME_FEED_TIME and at most MAX_FRAME_FEED_TIME. Slow frames (a software renderer, a
+// large window) so feed more per frame, and feeding slows the frame rate by a quarter at most.
 inline constexpr std::chrono::nanoseconds FRAME_FEED_TIME = std::chrono::milliseconds(6);
+inline constexpr std::chrono::nanoseconds MAX_FRAME_FEED_TIME = std::chrono::milliseconds(25);
+inline constexpr double FRAME_FEED_SHARE = 0.25;
 // The least time one terminal gets in a frame, however many share it.
 inline constexpr std::chrono::nanoseconds MIN_FEED_TIME = std::chrono::microseconds(250);
 
@@ -79,8 +83,8 @@ public:
 	FeedShare(const FeedShare &) = delete;
 	FeedShare &operator=(const FeedShare &) = delete;
 
-	// This frame's feeding time for this terminal.
-	std::chrono::nanoseconds time() const;
+	// This frame's feeding time for this terminal, given the last frame's time in seconds.
+	std::chrono::nanoseconds time(double p_frame_seconds = 0.0) const;
 	// Whether output waits for this terminal after its drain.
 	void set_busy(bool p_busy);
 

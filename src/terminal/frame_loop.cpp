@@ -46,7 +46,7 @@ bool refit(State &p_state, const FrameInput &p_input) {
 	return true;
 }
 
-DrainReport drain(State &p_state) {
+DrainReport drain(State &p_state, double p_delta) {
 	PtyReader &reader = *p_state.reader;
 	// An idle terminal stops here: nothing waits and the master is not done.
 	if (reader.readable().empty() && !reader.finished()) {
@@ -64,7 +64,7 @@ DrainReport drain(State &p_state) {
 			[terminal](std::span<const uint8_t> p_bytes) {
 				ghostty_terminal_vt_write(terminal, p_bytes.data(), p_bytes.size());
 			},
-			p_state.feed_share.time(), p_state.feed_pace);
+			p_state.feed_share.time(p_delta), p_state.feed_pace);
 	p_state.feed_share.set_busy(report.left);
 	if (report.closed) {
 		p_state.pty_closed = true;
@@ -129,7 +129,7 @@ FrameReport run_frame(State &p_state, const FrameInput &p_input, const FrameHook
 	changed = changed || report.refitted;
 
 	if (!p_state.pty_closed) {
-		report.drain = drain(p_state);
+		report.drain = drain(p_state, p_input.delta);
 		changed = changed || report.drain.got;
 	}
 

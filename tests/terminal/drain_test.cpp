@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,31 @@ TEST(FeedShares, TheFramesTimeIsDividedAmongTheBusyTerminals) {
 		share.set_busy(true);
 	}
 	EXPECT_EQ(many[0].time(), MIN_FEED_TIME);
+}
+
+TEST(FeedShares, SlowFramesFeedAQuarterOfTheirTimeWithinBounds) {
+	struct Case {
+		double frame_seconds;
+		std::chrono::nanoseconds time;
+	};
+	const Case cases[] = {
+		{ 1.0 / 60.0, FRAME_FEED_TIME }, // a quarter of a fast frame is less than the least
+		{ 0.0, FRAME_FEED_TIME },
+		{ -1.0, FRAME_FEED_TIME },
+		{ std::nan(""), FRAME_FEED_TIME },
+		{ 0.06, milliseconds(15) }, // a software renderer's frame
+		{ 0.5, MAX_FRAME_FEED_TIME },
+		{ INFINITY, MAX_FRAME_FEED_TIME },
+	};
+	FeedShare share;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.frame_seconds);
+		EXPECT_EQ(share.time(c.frame_seconds), c.time);
+	}
+	// Shared like the least time.
+	FeedShare other;
+	other.set_busy(true);
+	EXPECT_EQ(share.time(0.06), microseconds(7500));
 }
 
 TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATime) {
