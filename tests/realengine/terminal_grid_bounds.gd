@@ -20,8 +20,8 @@ const CELL := Vector2i(9, 20)
 const MARGIN := 4
 const COLLAPSED := Vector2(10, 10)
 ## The slowest frame the refit of the widest control may take. With the largest grid it takes
-## tens of milliseconds here; without it, with 58,252 columns, over half a second, and seconds
-## with a screen full of text.
+## tens of milliseconds here; without it, on 58,252 columns, over half a second, and in the
+## stand-in with a screen full of text (bench/terminal/bench_grid_bounds) five seconds.
 const SLOWEST_FRAME_MS := 1000
 
 ## Asks for the grid (stage $1) and writes the answer to "$0.$1"; resized waits until the
