@@ -54,8 +54,8 @@ GridChooser grids_from(GridSize p_smallest) {
 	};
 }
 
-// The grid a Terminal gives a control from nothing to a little above FUZZ_LARGEST, most of
-// them narrower or lower than a cell and the margins.
+// The grid a Terminal gives a control from nothing to a little above FUZZ_LARGEST; on each
+// axis half of the controls are too small for one cell and the margins.
 GridChooser grids_of_controls() {
 	return [](FuzzRandom &p_random) {
 		const auto extent = [&p_random](float p_cell, uint16_t p_cells) {
