@@ -166,6 +166,11 @@ private:
 };
 
 [[noreturn]] void replay_here(const VtScript &p_script, SharedSteps &p_steps, size_t p_child) {
+	// A crash ends the child with its own signal, also where a sanitizer would catch it, print
+	// a report and exit instead.
+	for (const int crash : { SIGSEGV, SIGBUS, SIGFPE, SIGILL }) {
+		std::signal(crash, SIG_DFL);
+	}
 	alarm(REPLAY_SECONDS);
 	auto terminal = make_terminal(p_script[0].cols, p_script[0].rows, SCROLLBACK_LINES);
 	auto render_state = make_render_state();
