@@ -4,17 +4,21 @@
 
 namespace corvane {
 
-uint16_t cells_along(float p_extent, float p_cell) {
-	float cells = std::floor((p_extent - 2.0f * GRID_MARGIN) / p_cell);
+uint16_t cells_along(float p_extent, float p_cell, uint16_t p_min, uint16_t p_max) {
+	const float cells = std::floor((p_extent - 2.0f * GRID_MARGIN) / p_cell);
 	// NaN (a zero cell on a control of exactly the margins) counts as too small too.
-	if (!(cells >= 1.0f)) {
-		cells = 1.0f;
+	if (!(cells >= static_cast<float>(p_min))) {
+		return p_min;
 	}
-	return cell_px_u16(cells);
+	if (cells >= static_cast<float>(p_max)) {
+		return p_max;
+	}
+	return static_cast<uint16_t>(cells);
 }
 
 GridSize grid_for(float p_width, float p_height, float p_cell_width, float p_cell_height) {
-	return GridSize{ cells_along(p_width, p_cell_width), cells_along(p_height, p_cell_height) };
+	return GridSize{ cells_along(p_width, p_cell_width, GRID_MIN_COLS, GRID_MAX_COLS),
+		cells_along(p_height, p_cell_height, GRID_MIN_ROWS, GRID_MAX_ROWS) };
 }
 
 uint16_t cell_px_u16(float p_value) {

@@ -49,9 +49,21 @@ std::string TerminalWorld::report_path(const std::string &p_name) const {
 }
 
 std::string TerminalWorld::probe_shell(const std::string &p_name, std::initializer_list<std::string> p_steps) {
-	std::string command = std::string("exec '") + CORVANE_TERMINAL_PROBE + "' '" + report_path(p_name) + "'";
+	return probe_shell(p_name, std::vector<std::string>(p_steps));
+}
+
+std::string TerminalWorld::probe_shell(const std::string &p_name, const std::vector<std::string> &p_steps) {
+	// Single-quoted for the shell; a quote inside ends the quoting, is escaped and reopens it.
+	const auto quoted = [](const std::string &p_text) {
+		std::string out = "'";
+		for (const char c : p_text) {
+			out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+		}
+		return out + "'";
+	};
+	std::string command = "exec " + quoted(CORVANE_TERMINAL_PROBE) + " " + quoted(report_path(p_name));
 	for (const std::string &step : p_steps) {
-		command += " '" + step + "'";
+		command += " " + quoted(step);
 	}
 	return scratch_.script(p_name + ".sh", command);
 }

@@ -43,6 +43,7 @@ public:
 	// A script that runs the probe with its report file and the steps; returns the script's
 	// path. The report is read with `report(name)`.
 	std::string probe_shell(const std::string &p_name, std::initializer_list<std::string> p_steps);
+	std::string probe_shell(const std::string &p_name, const std::vector<std::string> &p_steps);
 	std::string report_path(const std::string &p_name) const;
 	// The report's lines (empty when it does not exist yet).
 	std::vector<std::string> report(const std::string &p_name) const;

@@ -16,23 +16,43 @@ TEST(GridFor, FitsTheControlInsideTheMargins) {
 		GridSize expected;
 	};
 	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
 	const Case cases[] = {
+		// Normal controls.
 		{ 808, 408, 8, 16, { 100, 25 } },
 		{ 807.9f, 407.9f, 8, 16, { 99, 24 } },
-		{ 8, 408, 8, 16, { 1, 25 } }, // only the margins: one column
-		{ 3, 2, 8, 16, { 1, 1 } }, // narrower than the margins
-		{ 0, 0, 8, 16, { 1, 1 } },
-		{ 16, 32, 8, 16, { 1, 1 } }, // one cell plus margins
-		{ 24, 40, 8, 16, { 2, 2 } },
 		{ 908, 548, 9, 18, { 100, 30 } },
-		{ 1e9f, 1e9f, 8, 16, { 65535, 65535 } }, // saturates
-		{ 8, 8, 0, 0, { 1, 1 } }, // 0 / 0
+		{ 24, 56, 8, 16, { 2, 3 } },
+		{ 8 + 35 * 9, 8 + 20 * 20, 9, 20, { 35, 20 } },
+		// Tiny controls get the smallest grid the emulator survives: one column, two rows.
+		{ 8, 408, 8, 16, { 1, 25 } }, // only the margins: one column
+		{ 808, 40, 8, 16, { 100, 2 } }, // room for two rows
+		{ 808, 39.9f, 8, 16, { 100, 2 } }, // room for one row
+		{ 808, 8, 8, 16, { 100, 2 } }, // only the margins
+		{ 10, 10, 9, 20, { 1, 2 } }, // a collapsed dock
+		{ 16, 32, 8, 16, { 1, 2 } }, // one cell plus margins
+		{ 3, 2, 8, 16, { 1, 2 } }, // narrower than the margins
+		{ 0, 0, 8, 16, { 1, 2 } },
+		{ -50, -50, 8, 16, { 1, 2 } },
+		{ 8, 8, 0, 0, { 1, 2 } }, // 0 / 0
 		{ nan, 100, 8, 16, { 1, 5 } },
+		{ 100, nan, 8, 16, { 11, 2 } },
+		// Huge controls get at most 1024 columns and 512 rows.
+		{ 8 + 1024 * 8, 8 + 512 * 16, 8, 16, { 1024, 512 } },
+		{ 8 + 1023 * 8, 8 + 511 * 16, 8, 16, { 1023, 511 } },
+		{ 8 + 1025 * 8, 8 + 513 * 16, 8, 16, { 1024, 512 } },
+		{ 524280, 408, 8, 16, { 1024, 25 } }, // would be 65535 columns
+		{ 808, 1048584, 8, 16, { 100, 512 } }, // would be 65535 rows
+		{ 1e9f, 1e9f, 8, 16, { 1024, 512 } },
+		{ inf, inf, 8, 16, { 1024, 512 } },
+		{ 808, 408, 0.001f, 0.001f, { 1024, 512 } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(
 				testing::Message() << c.width << " x " << c.height << " / " << c.cell_width << " x " << c.cell_height);
-		EXPECT_EQ(grid_for(c.width, c.height, c.cell_width, c.cell_height), c.expected);
+		const GridSize grid = grid_for(c.width, c.height, c.cell_width, c.cell_height);
+		EXPECT_EQ(grid.cols, c.expected.cols);
+		EXPECT_EQ(grid.rows, c.expected.rows);
 	}
 }
 

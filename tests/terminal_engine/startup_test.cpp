@@ -30,9 +30,10 @@ TEST_F(Startup, TheGridFitsTheControlEverywhere) {
 	};
 	const Case cases[] = {
 		{ { 808, 408 }, { 8, 16, 13, 1, 15 }, 100, 25 },
-		{ { 8, 408 }, { 8, 16, 13, 1, 15 }, 1, 25 },
-		{ { 2, 2 }, { 8, 16, 13, 1, 15 }, 1, 1 },
+		{ { 8, 408 }, { 8, 16, 13, 1, 15 }, 1, 25 }, // only the margins: one column
+		{ { 2, 2 }, { 8, 16, 13, 1, 15 }, 1, 2 }, // the smallest grid, drawn clipped
 		{ { 908, 548 }, { 9, 18, 14, 1, 16 }, 100, 30 },
+		{ { 524280, 8200 }, { 8, 16, 13, 1, 15 }, 1024, 512 }, // the largest grid
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y);

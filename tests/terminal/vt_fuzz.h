@@ -1,0 +1,71 @@
+// Random streams for the emulator, with resizes between their parts, and their replay
+// against the real libghostty-vt in a child process, so that a crash of the library ends
+// the child and not the test. The grid fuzz test uses them to find the grids the library
+// survives. Forks: call from the test's only thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "terminal/grid.h"
+#include "vt_script.h"
+
+namespace corvane::test {
+
+// splitmix64: the same numbers from a seed with every compiler and standard library.
+class FuzzRandom {
+public:
+	explicit FuzzRandom(uint64_t p_seed) : state(p_seed) {}
+
+	uint64_t next();
+	// 0 .. p_bound - 1 (p_bound at least 1).
+	uint32_t below(uint32_t p_bound);
+	// p_low .. p_high.
+	uint32_t between(uint32_t p_low, uint32_t p_high) { return p_low + below(p_high - p_low + 1); }
+	bool chance(uint32_t p_percent) { return below(100) < p_percent; }
+
+private:
+	uint64_t state;
+};
+
+// The grid of the start and of each resize of a random script.
+using GridChooser = std::function<GridSize(FuzzRandom &)>;
+
+// A script from the seed: a grid, then p_parts parts, one in ten a resize and the others
+// writes of one to eight pieces of a terminal's usual traffic: text that wraps, wide and
+// combining characters, control characters, cursor moves and positions, REP, scroll regions
+// (top and bottom, left and right), inserted and deleted lines and characters, erases,
+// scrolls, tabs, modes (alternate screen, autowrap, insert, origin, margins), screen
+// alignment, double-width lines, hyperlinks, titles, resets and random bytes. Counts run from
+// none to 32 digits.
+VtScript random_vt_script(uint64_t p_seed, int p_parts, const GridChooser &p_grids);
+
+// How a replay ended.
+struct ReplayEnd {
+	int signal = 0; // the signal that ended the child (SIGALRM: it hung), 0 when it exited
+	int exit_status = 0; // its exit status when it exited
+	size_t step = 0; // the script step it was in when it ended
+
+	bool survived() const { return signal == 0 && exit_status == 0; }
+};
+
+// Plays the script in a forked child: a terminal of the first step's grid with the default
+// scrollback of a Terminal (1,000 lines), every GRID step a resize (cells of 8 x 16 pixels),
+// every WRITE step fed and followed by a render-state update, as a frame's repaint reads it.
+// A child that runs longer than 30 seconds is ended with SIGALRM.
+ReplayEnd replay_in_child(const VtScript &p_script);
+
+// Plays each script as replay_in_child does, in a child of its own, up to p_parallel children
+// at a time. The ends in the order of the scripts.
+std::vector<ReplayEnd> replay_in_children(const std::vector<VtScript> &p_scripts, int p_parallel);
+
+// "SIGSEGV in step 12 (write on a 1 x 1 grid)" or "survived".
+std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end);
+
+// The grid the terminal has at the step: that of the last GRID step up to it.
+GridSize grid_at(const VtScript &p_script, size_t p_step);
+
+} // namespace corvane::test
