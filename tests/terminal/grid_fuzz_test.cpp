@@ -1,11 +1,19 @@
 // The grids libghostty-vt survives. Random streams with resizes between their parts are
 // replayed against the real library, each in a child process whose end tells whether the
-// library crashed; the smallest grid that survives them all must be the grid's lower bound,
-// every grid a tiny control gets must survive them, and a recorded stream must crash below
-// the bound and not at it.
+// library crashed: every stream survives grids from the grid's lower bound up, and every grid
+// a tiny control gets; a recorded stream crashes the library on a one-row grid and not once
+// the grid's bounds apply.
+//
+// Why two rows at least: with its scrollback bounded by lines, as the add-on once set it, the
+// library crashes on one-row grids (in about one stream in ten); with the byte limit a
+// Terminal now sets, no stream in thousands has crashed it on one row, but two rows cost a
+// Terminal nothing it can show in a control that small, and keep it off that path. The
+// library also crashes, rarely (about one stream in a thousand) and at any size, when a grid
+// holding a long repeat of hyperlinked text is resized; no bound helps there.
 //
 // The seeds are fixed, so a run is the same every time. CORVANE_GRID_FUZZ_SEEDS=N replays N
-// streams per case instead of the default 40 (a longer search, minutes for thousands).
+// streams per case instead of the default 40 (a longer search, minutes for thousands), and
+// then also searches for the smallest grid the streams survive.
 
 #include "terminal/grid.h"
 #include "vt_fuzz.h"
@@ -18,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,6 +47,10 @@ int seed_count() {
 	const char *text = std::getenv("CORVANE_GRID_FUZZ_SEEDS");
 	const int count = text != nullptr ? std::atoi(text) : 0;
 	return count > 0 ? count : 40;
+}
+
+bool long_search() {
+	return std::getenv("CORVANE_GRID_FUZZ_SEEDS") != nullptr;
 }
 
 // Grids from p_smallest up to FUZZ_LARGEST, each axis at its smallest two times in five: the
@@ -88,7 +99,8 @@ int parallel_replays() {
 }
 
 // The first of the seeds whose replay does not survive.
-std::optional<Crash> first_crash(uint64_t p_first_seed, const GridChooser &p_grids) {
+std::optional<Crash> first_crash(
+		uint64_t p_first_seed, const GridChooser &p_grids, ScrollbackLimit p_limit = ScrollbackLimit::BYTES) {
 	const int count = seed_count();
 	// In batches, so that a long run stops soon after its first crash.
 	constexpr int BATCH = 32;
@@ -97,7 +109,7 @@ std::optional<Crash> first_crash(uint64_t p_first_seed, const GridChooser &p_gri
 		for (int i = batch; i < std::min(count, batch + BATCH); ++i) {
 			scripts.push_back(random_vt_script(p_first_seed + static_cast<uint64_t>(i), PARTS, p_grids));
 		}
-		const std::vector<ReplayEnd> ends = replay_in_children(scripts, parallel_replays());
+		const std::vector<ReplayEnd> ends = replay_in_children(scripts, parallel_replays(), p_limit);
 		for (size_t i = 0; i < ends.size(); ++i) {
 			if (!ends[i].survived()) {
 				return Crash{ p_first_seed + static_cast<uint64_t>(batch) + i, std::move(scripts[i]), ends[i] };
@@ -117,21 +129,31 @@ VtScript read_fixture(const std::string &p_name) {
 	return script.value_or(VtScript{ VtStep::grid(1, 1) });
 }
 
-TEST(GridFuzz, TheSmallestGridTheLibrarySurvivesIsTheGridsLowerBound) {
-	// Grids at least this large, to the crash that ruled them out (none: they survived).
-	std::map<std::pair<uint16_t, uint16_t>, std::optional<Crash>> tried;
-	const auto crash_from = [&tried](GridSize p_smallest) -> const std::optional<Crash> & {
-		auto key = std::make_pair(p_smallest.cols, p_smallest.rows);
-		auto found = tried.find(key);
-		if (found == tried.end()) {
-			found = tried.emplace(key, first_crash(1, grids_from(p_smallest))).first;
-			const std::optional<Crash> &crash = found->second;
-			std::printf("grids from %u x %u: %s\n", p_smallest.cols, p_smallest.rows,
-					crash ? crash->describe().c_str() : "every stream survived");
-		}
-		return found->second;
+TEST(GridFuzz, EveryStreamSurvivesGridsFromTheLowerBoundUp) {
+	const GridSize bound{ GRID_MIN_COLS, GRID_MIN_ROWS };
+	const std::optional<Crash> crash = first_crash(1, grids_from(bound));
+	EXPECT_FALSE(crash) << crash->describe() << ", script in " << crash->kept("at_bound");
+}
+
+TEST(GridFuzz, OneRowGridsCrashTheLibraryWhenItsScrollbackIsBoundedByLines) {
+	// What the lower bound keeps a Terminal away from.
+	const std::optional<Crash> crash = first_crash(1, grids_from(GridSize{ 1, 1 }), ScrollbackLimit::LINES);
+	ASSERT_TRUE(crash) << "every stream survived one-row grids";
+	EXPECT_LT(grid_at(crash->script, crash->end.step).rows, GRID_MIN_ROWS) << crash->describe();
+}
+
+TEST(GridFuzz, TheSmallestGridEveryStreamSurvives) {
+	if (!long_search()) {
+		GTEST_SKIP() << "a search of minutes; set CORVANE_GRID_FUZZ_SEEDS to run it";
+	}
+	// Rows first, with any number of columns; then columns with enough rows. Printed for a
+	// person to hold against the bound.
+	const auto crash_from = [](GridSize p_smallest) {
+		const std::optional<Crash> crash = first_crash(1, grids_from(p_smallest));
+		std::printf("grids from %u x %u: %s\n", p_smallest.cols, p_smallest.rows,
+				crash ? crash->describe().c_str() : "every stream survived");
+		return crash.has_value();
 	};
-	// Rows first, with any number of columns; then columns with enough rows.
 	uint16_t rows = 1;
 	while (rows < FUZZ_LARGEST.rows && crash_from(GridSize{ 1, rows })) {
 		++rows;
@@ -140,19 +162,8 @@ TEST(GridFuzz, TheSmallestGridTheLibrarySurvivesIsTheGridsLowerBound) {
 	while (cols < FUZZ_LARGEST.cols && crash_from(GridSize{ cols, rows })) {
 		++cols;
 	}
-	const GridSize smallest{ cols, rows };
-	const GridSize bound{ GRID_MIN_COLS, GRID_MIN_ROWS };
-	EXPECT_EQ(smallest, bound) << "the library survives grids from " << cols << " x " << rows
-							   << "; the grid's lower bound is " << bound.cols << " x " << bound.rows;
-	const std::optional<Crash> &at_bound = crash_from(bound);
-	EXPECT_FALSE(at_bound) << at_bound->describe() << ", script in " << at_bound->kept("at_bound");
-	// The bound is needed: below it on either axis (where there is a below) a stream crashes.
-	for (const GridSize below : { GridSize{ bound.cols, static_cast<uint16_t>(bound.rows - 1) },
-				 GridSize{ static_cast<uint16_t>(bound.cols - 1), bound.rows } }) {
-		if (below.cols >= 1 && below.rows >= 1) {
-			EXPECT_TRUE(crash_from(below)) << "every stream survived grids from " << below.cols << " x " << below.rows;
-		}
-	}
+	EXPECT_LE(cols, GRID_MIN_COLS);
+	EXPECT_LE(rows, GRID_MIN_ROWS);
 }
 
 TEST(GridFuzz, EveryGridATinyControlGetsSurvives) {
@@ -160,9 +171,9 @@ TEST(GridFuzz, EveryGridATinyControlGetsSurvives) {
 	EXPECT_FALSE(crash) << crash->describe() << ", script in " << crash->kept("tiny_control");
 }
 
-TEST(GridFuzz, RecordedStreamCrashesBelowTheLowerBoundAndNotAtIt) {
+TEST(GridFuzz, RecordedStreamCrashesOneRowAndNotWithinTheBounds) {
 	const VtScript recorded = read_fixture("one_row_hyperlink_rep.vt");
-	const ReplayEnd as_recorded = replay_in_child(recorded);
+	const ReplayEnd as_recorded = replay_in_child(recorded, ScrollbackLimit::LINES);
 	EXPECT_EQ(as_recorded.signal, SIGSEGV) << describe_end(recorded, as_recorded);
 	ASSERT_LT(as_recorded.step, recorded.size());
 	EXPECT_LT(grid_at(recorded, as_recorded.step).rows, GRID_MIN_ROWS) << describe_end(recorded, as_recorded);
@@ -177,8 +188,10 @@ TEST(GridFuzz, RecordedStreamCrashesBelowTheLowerBoundAndNotAtIt) {
 			step = VtStep::grid(grid.cols, grid.rows);
 		}
 	}
-	const ReplayEnd through_bounds = replay_in_child(bounded);
-	EXPECT_TRUE(through_bounds.survived()) << describe_end(bounded, through_bounds);
+	for (const ScrollbackLimit limit : { ScrollbackLimit::LINES, ScrollbackLimit::BYTES }) {
+		const ReplayEnd through_bounds = replay_in_child(bounded, limit);
+		EXPECT_TRUE(through_bounds.survived()) << describe_end(bounded, through_bounds);
+	}
 }
 
 TEST(VtScript, FormatsAndParsesEveryByte) {

@@ -165,7 +165,7 @@ private:
 	std::atomic<size_t> *steps = nullptr;
 };
 
-[[noreturn]] void replay_here(const VtScript &p_script, SharedSteps &p_steps, size_t p_child) {
+[[noreturn]] void replay_here(const VtScript &p_script, ScrollbackLimit p_limit, SharedSteps &p_steps, size_t p_child) {
 	// A crash ends the child with its own signal, also where a sanitizer would catch it, print
 	// a report and exit instead.
 	for (const int crash : { SIGSEGV, SIGBUS, SIGFPE, SIGILL }) {
@@ -173,6 +173,10 @@ private:
 	}
 	alarm(REPLAY_SECONDS);
 	auto terminal = make_terminal(p_script[0].cols, p_script[0].rows, SCROLLBACK_LINES);
+	if (terminal && p_limit == ScrollbackLimit::LINES) {
+		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, nullptr);
+		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &SCROLLBACK_LINES);
+	}
 	auto render_state = make_render_state();
 	if (!terminal || !render_state) {
 		_exit(2);
@@ -182,6 +186,10 @@ private:
 		const VtStep &step = p_script[i];
 		if (step.kind == VtStep::GRID) {
 			ghostty_terminal_resize(terminal->get(), step.cols, step.rows, 8, 16);
+			// As a Terminal does on every grid change: the scrollback's bytes follow the width.
+			if (p_limit == ScrollbackLimit::BYTES) {
+				(void)limit_scrollback(terminal->get(), SCROLLBACK_LINES, step.cols, step.rows);
+			}
 			continue;
 		}
 		ghostty_terminal_vt_write(
@@ -227,7 +235,8 @@ VtScript random_vt_script(uint64_t p_seed, int p_parts, const GridChooser &p_gri
 	return script;
 }
 
-std::vector<ReplayEnd> replay_in_children(const std::vector<VtScript> &p_scripts, int p_parallel) {
+std::vector<ReplayEnd> replay_in_children(
+		const std::vector<VtScript> &p_scripts, int p_parallel, ScrollbackLimit p_limit) {
 	std::vector<ReplayEnd> ends(p_scripts.size());
 	SharedSteps steps(p_scripts.size());
 	std::map<pid_t, size_t> running;
@@ -236,7 +245,7 @@ std::vector<ReplayEnd> replay_in_children(const std::vector<VtScript> &p_scripts
 		while (next < p_scripts.size() && running.size() < static_cast<size_t>(std::max(1, p_parallel))) {
 			const pid_t child = fork();
 			if (child == 0) {
-				replay_here(p_scripts[next], steps, next);
+				replay_here(p_scripts[next], p_limit, steps, next);
 			}
 			if (child < 0) {
 				ends[next].exit_status = -1;
@@ -275,8 +284,8 @@ std::vector<ReplayEnd> replay_in_children(const std::vector<VtScript> &p_scripts
 	return ends;
 }
 
-ReplayEnd replay_in_child(const VtScript &p_script) {
-	return replay_in_children({ p_script }, 1).front();
+ReplayEnd replay_in_child(const VtScript &p_script, ScrollbackLimit p_limit) {
+	return replay_in_children({ p_script }, 1, p_limit).front();
 }
 
 GridSize grid_at(const VtScript &p_script, size_t p_step) {

@@ -52,15 +52,24 @@ struct ReplayEnd {
 	bool survived() const { return signal == 0 && exit_status == 0; }
 };
 
+// How the replay's terminal bounds its scrollback of 1,000 lines.
+enum class ScrollbackLimit {
+	BYTES, // as a Terminal does: bytes worked out from the lines, set again on every resize
+	LINES, // the library's line limit and no byte limit, as the add-on once did: one-row
+		   // grids crash the library in it
+};
+
 // Plays the script in a forked child: a terminal of the first step's grid with the default
-// scrollback of a Terminal (1,000 lines), every GRID step a resize (cells of 8 x 16 pixels),
+// scrollback of a Terminal (1,000 lines) bounded as p_limit says, every GRID step a resize
+// (cells of 8 x 16 pixels),
 // every WRITE step fed and followed by a render-state update, as a frame's repaint reads it.
 // A child that runs longer than 30 seconds is ended with SIGALRM.
-ReplayEnd replay_in_child(const VtScript &p_script);
+ReplayEnd replay_in_child(const VtScript &p_script, ScrollbackLimit p_limit = ScrollbackLimit::BYTES);
 
 // Plays each script as replay_in_child does, in a child of its own, up to p_parallel children
 // at a time. The ends in the order of the scripts.
-std::vector<ReplayEnd> replay_in_children(const std::vector<VtScript> &p_scripts, int p_parallel);
+std::vector<ReplayEnd> replay_in_children(
+		const std::vector<VtScript> &p_scripts, int p_parallel, ScrollbackLimit p_limit = ScrollbackLimit::BYTES);
 
 // "SIGSEGV in step 12 (write on a 1 x 1 grid)" or "survived".
 std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end);
