@@ -1,0 +1,206 @@
+# realengine: mode=project display=headless quit-after=5000 timeout=600
+extends "res://realengine/harness/realengine_test.gd"
+## The repaint of a full 200 x 60 Terminal whose every cell changes every frame, in the real
+## engine, headless: `scripts/realengine --no-build bench/repaint/realengine_repaint.gd`.
+##
+## The Terminal's program prints one new screen (words, numbers and ligature pairs in
+## colours and styles) each time the scene ticks it (a byte appended to a file the program
+## follows with tail -f), once per frame, so
+## that every frame drains one screen and repaints it. Nodes that run before and after the
+## Terminal in each frame time its _process (the drain and the repaint); the main thread's CPU
+## time (from /proc/thread-self/schedstat) is read once per frame. Each case runs
+## MEASURED_FRAMES frames, for two kinds of screen (plain: words, numbers and ligature pairs
+## in the default colours, so each row is one run; coloured: each word in a colour or style of
+## its own, so runs are short):
+##
+##   changing   every frame a new screen, the Terminal visible: drain + repaint;
+##   hidden     the same, the Terminal hidden, so nothing is repainted: the drain alone;
+##   idle       (once) nothing changes: no drain, no repaint.
+##
+## Printed, as lines "REPAINT ...": the medians per frame of the Terminal's _process time and of
+## the main thread's CPU time in each case, and their difference between changing and hidden,
+## which is the repaint. Nothing is asserted: the numbers vary with the machine.
+
+const COLUMNS := 200
+const ROWS := 60
+const FONT_SIZE := 14
+## 9 x 20 cells at 14 px, the grid's margin of 4 on each side, half a cell of slack.
+const CONTROL_SIZE := Vector2(8 + 200.5 * 9, 8 + 60.5 * 20)
+const SCREENS := 12
+const WARM_UP_FRAMES := 30
+const MEASURED_FRAMES := 240
+
+const PROGRAM := """#!/bin/bash
+dir=$(dirname "$0")
+stty -echo
+stty size > "$dir/grid.tmp" && mv "$dir/grid.tmp" "$dir/grid"
+exec 3< <(tail -c +1 -f "$dir/tick")
+i=0
+while read -r -n1 -u3 kind; do
+	cat "$dir/$kind$((i %% %d))"
+	i=$((i + 1))
+done
+"""
+
+const WORDS := ["render_state", "row_cells", "canvas_item", "glyph_cache", "pending_run", "font_set", "cursor",
+		"selection", "scrollback", "palette", "request", "status", "bytes", "region", "the", "of", "and", "frame",
+		"->", "=>", "!=", "==", "<=", ">=", "&&", "||", "::", "//", "0x1F", "42", "3.14", "(x)", "[i]", "{}"]
+
+const SGRS := ["0", "1", "2", "3", "31", "32", "33", "34", "35", "36", "1;33", "44"]
+
+
+class Probe:
+	extends Node
+	var on_process: Callable
+
+	func _process(_delta: float) -> void:
+		on_process.call()
+
+
+var _dir := ""
+var _tick: FileAccess
+## What the program prints each frame: "p" a plain screen, "c" a coloured one, "" nothing.
+var _feed := ""
+var _terminal_started_us := 0
+var _terminal_us := PackedInt64Array()
+var _frame_cpu_ns := PackedInt64Array()
+var _last_cpu_ns := -1
+
+
+func run_test() -> void:
+	_dir = OS.get_user_data_dir().path_join("repaint_bench")
+	DirAccess.make_dir_recursive_absolute(_dir)
+	for i in SCREENS:
+		_write(_dir.path_join("p%d" % i), _screen(i, false))
+		_write(_dir.path_join("c%d" % i), _screen(i, true))
+	var program := _dir.path_join("program.sh")
+	_write(program, PROGRAM % SCREENS)
+	check_equal(OS.execute("chmod", ["+x", program]), 0, "the program is executable")
+	_write(_dir.path_join("tick"), "")
+
+	var before := Probe.new()
+	before.process_priority = -1000
+	before.on_process = _before_terminal
+	add_child(before)
+	var terminal: Control = ClassDB.instantiate("Terminal")
+	terminal.shell = program
+	terminal.login_shell = false
+	terminal.font_size = FONT_SIZE
+	terminal.size = CONTROL_SIZE
+	add_child(terminal)
+	var after := Probe.new()
+	after.process_priority = 1000
+	after.on_process = _after_terminal
+	add_child(after)
+
+	var grid_path := _dir.path_join("grid")
+	if not check(await wait_until(func(): return line_written(grid_path)), "the program reports its grid"):
+		return
+	var grid := FileAccess.get_file_as_string(grid_path).strip_edges()
+	check_equal(grid, "%d %d" % [ROWS, COLUMNS], "the grid")
+	_tick = FileAccess.open(_dir.path_join("tick"), FileAccess.READ_WRITE)
+	if not check(_tick != null, "the tick file opens"):
+		return
+	Engine.max_fps = 60
+
+	print("REPAINT grid %s, font %d px, %d frames per case, medians per frame" % [grid, FONT_SIZE, MEASURED_FRAMES])
+	for kind in ["plain", "coloured"]:
+		_feed = kind.substr(0, 1)
+		var changing := await _measure()
+		terminal.visible = false
+		var hidden := await _measure()
+		terminal.visible = true
+		_print_case(kind + ", changing", changing)
+		_print_case(kind + ", hidden", hidden)
+		print("REPAINT %s: the repaint (changing - hidden): Terminal._process %.3f ms, main thread CPU %.3f ms" % [
+				kind, changing[0] - hidden[0], changing[1] - hidden[1]])
+		check(changing[1] > 0.0, "the main thread's CPU time was read")
+	_feed = ""
+	_print_case("idle", await _measure())
+	_tick.close()
+	terminal.free()
+
+
+func _print_case(p_name: String, p_times: Array) -> void:
+	print("REPAINT %-20s Terminal._process %8.3f ms   main thread CPU %8.3f ms" % [p_name, p_times[0], p_times[1]])
+
+
+## [median Terminal._process ms, median main-thread CPU ms per frame] over MEASURED_FRAMES
+## frames after WARM_UP_FRAMES, feeding what _feed says each frame.
+func _measure() -> Array:
+	var feed := _feed
+	for i in WARM_UP_FRAMES:
+		await get_tree().process_frame
+	_terminal_us.clear()
+	_frame_cpu_ns.clear()
+	_last_cpu_ns = -1
+	for i in MEASURED_FRAMES:
+		await get_tree().process_frame
+	_feed = ""
+	# Let the pipe and the pseudo-terminal run dry before the next case.
+	for i in 10:
+		await get_tree().process_frame
+	_feed = feed
+	return [_median(_terminal_us) / 1000.0, _median(_frame_cpu_ns) / 1e6]
+
+
+func _before_terminal() -> void:
+	var cpu := _thread_cpu_ns()
+	if _last_cpu_ns >= 0:
+		_frame_cpu_ns.append(cpu - _last_cpu_ns)
+	_last_cpu_ns = cpu
+	if not _feed.is_empty() and _tick:
+		_tick.seek_end()
+		_tick.store_8(_feed.unicode_at(0))
+		_tick.flush()
+	_terminal_started_us = Time.get_ticks_usec()
+
+
+func _after_terminal() -> void:
+	_terminal_us.append(Time.get_ticks_usec() - _terminal_started_us)
+
+
+## The main thread's time on a CPU, in nanoseconds.
+static func _thread_cpu_ns() -> int:
+	var file := FileAccess.open("/proc/thread-self/schedstat", FileAccess.READ)
+	if file == null:
+		return 0
+	return file.get_line().split(" ")[0].to_int()
+
+
+static func _median(p_values: PackedInt64Array) -> float:
+	if p_values.is_empty():
+		return 0.0
+	var sorted := p_values.duplicate()
+	sorted.sort()
+	return float(sorted[sorted.size() / 2])
+
+
+## One screen of COLUMNS x ROWS cells, each a printable ASCII character, different for each
+## index: plain text, or each word in a colour or style of its own.
+func _screen(p_index: int, p_coloured: bool) -> String:
+	var rng := RandomNumberGenerator.new()
+	rng.seed = (2000 if p_coloured else 1000) + p_index
+	var out := "\u001b[?25l\u001b[H"
+	for row in ROWS:
+		var line := ""
+		var cells := 0
+		while cells < COLUMNS:
+			var word: String = WORDS[rng.randi_range(0, WORDS.size() - 1)]
+			if rng.randi_range(0, 3) == 0:
+				word += str(rng.randi_range(0, 99999))
+			word = word.substr(0, COLUMNS - cells)
+			var sgr: String = SGRS[rng.randi_range(0, SGRS.size() - 1)]
+			line += ("\u001b[%sm%s" % [sgr, word]) if p_coloured else word
+			cells += word.length()
+			if cells < COLUMNS:
+				line += " "
+				cells += 1
+		out += line + "\u001b[0m" + ("\r\n" if row < ROWS - 1 else "")
+	return out
+
+
+static func _write(p_path: String, p_text: String) -> void:
+	var file := FileAccess.open(p_path, FileAccess.WRITE)
+	file.store_string(p_text)
+	file.close()
