@@ -3,15 +3,14 @@ extends "res://realengine/harness/realengine_test.gd"
 ## The repaint of a full 200 x 60 Terminal whose every cell changes every frame, in the real
 ## engine, headless: `scripts/realengine --no-build bench/repaint/realengine_repaint.gd`.
 ##
-## The Terminal's program prints one new screen (words, numbers and ligature pairs in
-## colours and styles) each time the scene ticks it (a byte appended to a file the program
-## follows with tail -f), once per frame, so
-## that every frame drains one screen and repaints it. Nodes that run before and after the
-## Terminal in each frame time its _process (the drain and the repaint); the main thread's CPU
-## time (from /proc/thread-self/schedstat) is read once per frame. Each case runs
-## MEASURED_FRAMES frames, for two kinds of screen (plain: words, numbers and ligature pairs
-## in the default colours, so each row is one run; coloured: each word in a colour or style of
-## its own, so runs are short):
+## The Terminal's program prints a new screen each time the scene ticks it (a byte appended
+## to a file the program follows with tail -f), once per frame: the next 60 lines of a file
+## made at the start, words, numbers and ligature pairs, no line shown twice. So every frame
+## drains one screen of text never seen before and repaints it. Nodes that run before and after
+## the Terminal in each frame time its _process (the drain and the repaint); the main thread's
+## CPU time (from /proc/thread-self/schedstat) is read once per frame. Each case runs
+## MEASURED_FRAMES frames, for two kinds of screen (plain: in the default colours, so each row
+## is one run; coloured: each word in a colour or style of its own, so runs are short):
 ##
 ##   changing   every frame a new screen, the Terminal visible: drain + repaint;
 ##   hidden     the same, the Terminal hidden, so nothing is repainted: the drain alone;
@@ -26,19 +25,26 @@ const ROWS := 60
 const FONT_SIZE := 14
 ## 9 x 20 cells at 14 px, the grid's margin of 4 on each side, half a cell of slack.
 const CONTROL_SIZE := Vector2(8 + 200.5 * 9, 8 + 60.5 * 20)
-const SCREENS := 12
-const WARM_UP_FRAMES := 30
-const MEASURED_FRAMES := 240
+const WARM_UP_FRAMES := 20
+const MEASURED_FRAMES := 180
+## Frames after a case without new screens, for the pseudo-terminal to run dry.
+const SETTLE_FRAMES := 10
 
+## Each tick ("p" or "c") prints the next ROWS lines of that kind's file as a new screen.
 const PROGRAM := """#!/bin/bash
 dir=$(dirname "$0")
 stty -echo
 stty size > "$dir/grid.tmp" && mv "$dir/grid.tmp" "$dir/grid"
-exec 3< <(tail -c +1 -f "$dir/tick")
-i=0
+exec 3< <(tail -c +1 -f "$dir/tick") 4<"$dir/p" 5<"$dir/c"
+printf '\\033[?25l'
 while read -r -n1 -u3 kind; do
-	cat "$dir/$kind$((i %% %d))"
-	i=$((i + 1))
+	if [ "$kind" = p ]; then mapfile -t -n %d -u 4 lines; else mapfile -t -n %d -u 5 lines; fi
+	screen=$'\\033[H'
+	for ((row = 0; row < %d; row++)); do
+		screen+=${lines[row]}
+		((row < %d - 1)) && screen+=$'\\r\\n'
+	done
+	printf '%%s' "$screen"
 done
 """
 
@@ -70,11 +76,15 @@ var _last_cpu_ns := -1
 func run_test() -> void:
 	_dir = OS.get_user_data_dir().path_join("repaint_bench")
 	DirAccess.make_dir_recursive_absolute(_dir)
-	for i in SCREENS:
-		_write(_dir.path_join("p%d" % i), _screen(i, false))
-		_write(_dir.path_join("c%d" % i), _screen(i, true))
+	var started := Time.get_ticks_msec()
+	# Enough lines that no screen shows a line twice: every case of a kind feeds a new screen
+	# each frame.
+	var lines := ROWS * 2 * (WARM_UP_FRAMES + MEASURED_FRAMES + SETTLE_FRAMES)
+	_write(_dir.path_join("p"), _lines(lines, false))
+	_write(_dir.path_join("c"), _lines(lines, true))
+	print("REPAINT %d lines of each kind made in %d ms" % [lines, Time.get_ticks_msec() - started])
 	var program := _dir.path_join("program.sh")
-	_write(program, PROGRAM % SCREENS)
+	_write(program, PROGRAM % [ROWS, ROWS, ROWS, ROWS])
 	check_equal(OS.execute("chmod", ["+x", program]), 0, "the program is executable")
 	_write(_dir.path_join("tick"), "")
 
@@ -137,8 +147,7 @@ func _measure() -> Array:
 	for i in MEASURED_FRAMES:
 		await get_tree().process_frame
 	_feed = ""
-	# Let the pipe and the pseudo-terminal run dry before the next case.
-	for i in 10:
+	for i in SETTLE_FRAMES:
 		await get_tree().process_frame
 	_feed = feed
 	return [_median(_terminal_us) / 1000.0, _median(_frame_cpu_ns) / 1e6]
@@ -176,28 +185,30 @@ static func _median(p_values: PackedInt64Array) -> float:
 	return float(sorted[sorted.size() / 2])
 
 
-## One screen of COLUMNS x ROWS cells, each a printable ASCII character, different for each
-## index: plain text, or each word in a colour or style of its own.
-func _screen(p_index: int, p_coloured: bool) -> String:
+## Lines of COLUMNS cells, each a printable ASCII character, none like another: plain text, or
+## each word in a colour or style of its own.
+func _lines(p_count: int, p_coloured: bool) -> String:
 	var rng := RandomNumberGenerator.new()
-	rng.seed = (2000 if p_coloured else 1000) + p_index
-	var out := "\u001b[?25l\u001b[H"
-	for row in ROWS:
-		var line := ""
+	rng.seed = 2000 if p_coloured else 1000
+	var out := PackedStringArray()
+	for row in p_count:
+		var line := PackedStringArray()
 		var cells := 0
 		while cells < COLUMNS:
 			var word: String = WORDS[rng.randi_range(0, WORDS.size() - 1)]
 			if rng.randi_range(0, 3) == 0:
 				word += str(rng.randi_range(0, 99999))
 			word = word.substr(0, COLUMNS - cells)
-			var sgr: String = SGRS[rng.randi_range(0, SGRS.size() - 1)]
-			line += ("\u001b[%sm%s" % [sgr, word]) if p_coloured else word
+			if p_coloured:
+				line.append("\u001b[%sm" % SGRS[rng.randi_range(0, SGRS.size() - 1)])
+			line.append(word)
 			cells += word.length()
 			if cells < COLUMNS:
-				line += " "
+				line.append(" ")
 				cells += 1
-		out += line + "\u001b[0m" + ("\r\n" if row < ROWS - 1 else "")
-	return out
+		line.append("\u001b[0m")
+		out.append("".join(line))
+	return "\n".join(out) + "\n"
 
 
 static func _write(p_path: String, p_text: String) -> void:

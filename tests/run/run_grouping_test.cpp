@@ -1,5 +1,5 @@
 // The rules that gather a row's cells into text runs, driven cell by cell as the repaint does,
-// with a recorder in place of the engine.
+// with a recorder in place of the engine; and which stretches of a run are shaped together.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,6 +181,46 @@ TEST(RunGrouping, EndingAnEmptySlotDrawsNothing) {
 	std::optional<PendingRun> slot;
 	end_run(slot, BASELINE, recorder);
 	EXPECT_TRUE(recorder.runs.empty());
+}
+
+TEST(ShapingSpans, OnlyCharactersThatMayJoinAndTheirNeighboursAreShapedTogether) {
+	struct Case {
+		const char *text;
+		std::vector<TextSpan> spans;
+	};
+	const Case cases[] = {
+		{ "", {} },
+		{ "hello world 42", {} },
+		{ "a->b", { { 0, 4 } } },
+		// A space is never context: the arrow alone.
+		{ "x -> y", { { 2, 4 } } },
+		{ "->", { { 0, 2 } } },
+		{ "render_state", { { 5, 8 } } },
+		// Neighbourhoods that overlap or touch make one stretch; a letter between two stays in.
+		{ "a-b-c", { { 0, 5 } } },
+		{ "ab-cd-ef", { { 1, 7 } } },
+		{ "ab-cde-f", { { 1, 4 }, { 5, 8 } } },
+		{ "ab-c-d", { { 1, 6 } } },
+		{ "3.14 (x) A`", { { 0, 3 }, { 5, 8 }, { 9, 11 } } },
+		{ "- -", { { 0, 1 }, { 2, 3 } } },
+		{ "!", { { 0, 1 } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::vector<TextSpan> spans = { { 9, 9 } }; // cleared first
+		shaping_spans(c.text, spans);
+		EXPECT_EQ(spans, c.spans);
+	}
+}
+
+TEST(ShapingSpans, EveryPrintableCharacterButLettersDigitsAndTheSpaceMayJoin) {
+	std::string joining;
+	for (char c = 0x20; c < 0x7F; ++c) {
+		if (may_join_glyphs(c)) {
+			joining.push_back(c);
+		}
+	}
+	EXPECT_EQ(joining, "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 }
 
 } // namespace
