@@ -11,7 +11,9 @@
 //   unchanged  the next repaint of the same screen: everything comes from the caches;
 //   changing   a repaint of a screen never shown before, of the same kinds of text (other
 //              numbers and names), after repaints of others, as when output streams by: what
-//              the caches kept from earlier screens is drawn from them, the rest is shaped.
+//              the caches kept from earlier screens is drawn from them, the rest is shaped;
+//   dense      the same with screens of random printable ASCII in the default colours (as
+//              base64 or minified code looks): punctuation everywhere, little for the caches.
 //
 // Before the runs one repaint warms the font set (which font has which character), which a
 // running terminal keeps for its life. Each run (default 15) measures one first and one
@@ -80,6 +82,20 @@ private:
 // A deterministic screen of the kinds of text a terminal shows: log lines, source code with
 // syntax colours, a table drawn with box characters, prose with accented letters; numbers and
 // names vary from row to row as they do in real output.
+// A screen of random printable ASCII, one run per row.
+std::string dense_screen(uint32_t p_seed) {
+	uint32_t seed = p_seed;
+	std::string out = "\x1b[?25l\x1b[0m";
+	for (int row = 0; row < ROWS; ++row) {
+		out += "\x1b[" + std::to_string(row + 1) + ";1H";
+		for (int col = 0; col < COLS; ++col) {
+			seed = seed * 1103515245u + 12345u;
+			out.push_back(static_cast<char>(0x20 + (seed >> 16) % 95));
+		}
+	}
+	return out;
+}
+
 std::string mixed_screen(uint32_t p_seed) {
 	static const char *const LEVELS[] = { ";32", ";33", ";31", ";36" };
 	static const char *const LEVEL_NAMES[] = { "INFO ", "WARN ", "ERROR", "DEBUG" };
@@ -258,6 +274,17 @@ int main(int p_argc, char **p_argv) {
 			shaped_changing += engine.font_record().shaped_strings.size() - shaped_before;
 		}
 	}
+	std::vector<double> dense;
+	size_t shaped_dense = 0;
+	for (size_t i = 0; i < WARMING_SCREENS + static_cast<size_t>(runs); ++i) {
+		show(dense_screen(4242 + static_cast<uint32_t>(i)));
+		const size_t shaped_before = engine.font_record().shaped_strings.size();
+		const double spent = paint();
+		if (i >= WARMING_SCREENS) {
+			dense.push_back(spent);
+			shaped_dense += engine.font_record().shaped_strings.size() - shaped_before;
+		}
+	}
 	const double cells = COLS * ROWS;
 	const double first_ns = median_of(first) / cells;
 	const double unchanged_ns = median_of(unchanged) / cells;
@@ -269,6 +296,8 @@ int main(int p_argc, char **p_argv) {
 	std::printf("  changing:  %8.1f ns per cell  (%6.2f ms, %.1f texts shaped on average)\n",
 			median_of(changing) / cells, median_of(changing) / 1e6,
 			static_cast<double>(shaped_changing) / static_cast<double>(runs));
+	std::printf("  dense:     %8.1f ns per cell  (%6.2f ms, %.1f texts shaped on average)\n", median_of(dense) / cells,
+			median_of(dense) / 1e6, static_cast<double>(shaped_dense) / static_cast<double>(runs));
 	std::printf("  changing / unchanged: %.2f\n", median_of(changing) / median_of(unchanged));
 	std::printf("  drawing commands per repaint: %zu\n", commands_of(engine, state));
 	started->reset();

@@ -9,8 +9,9 @@ extends "res://realengine/harness/realengine_test.gd"
 ## drains one screen of text never seen before and repaints it. Nodes that run before and after
 ## the Terminal in each frame time its _process (the drain and the repaint); the main thread's
 ## CPU time (from /proc/thread-self/schedstat) is read once per frame. Each case runs
-## MEASURED_FRAMES frames, for two kinds of screen (plain: in the default colours, so each row
-## is one run; coloured: each word in a colour or style of its own, so runs are short):
+## MEASURED_FRAMES frames, for three kinds of screen (plain: in the default colours, so each
+## row is one run; coloured: each word in a colour or style of its own, so runs are short;
+## dense: random printable ASCII, punctuation everywhere, as base64 or minified code looks):
 ##
 ##   changing   every frame a new screen, the Terminal visible: drain + repaint;
 ##   hidden     the same, the Terminal hidden, so nothing is repainted: the drain alone;
@@ -30,15 +31,19 @@ const MEASURED_FRAMES := 180
 ## Frames after a case without new screens, for the pseudo-terminal to run dry.
 const SETTLE_FRAMES := 10
 
-## Each tick ("p" or "c") prints the next ROWS lines of that kind's file as a new screen.
+## Each tick ("p", "c" or "d") prints the next ROWS lines of that kind's file as a new screen.
 const PROGRAM := """#!/bin/bash
 dir=$(dirname "$0")
 stty -echo
 stty size > "$dir/grid.tmp" && mv "$dir/grid.tmp" "$dir/grid"
-exec 3< <(tail -c +1 -f "$dir/tick") 4<"$dir/p" 5<"$dir/c"
+exec 3< <(tail -c +1 -f "$dir/tick") 4<"$dir/p" 5<"$dir/c" 6<"$dir/d"
 printf '\\033[?25l'
 while read -r -n1 -u3 kind; do
-	if [ "$kind" = p ]; then mapfile -t -n %d -u 4 lines; else mapfile -t -n %d -u 5 lines; fi
+	case $kind in
+		p) mapfile -t -n %d -u 4 lines ;;
+		c) mapfile -t -n %d -u 5 lines ;;
+		*) mapfile -t -n %d -u 6 lines ;;
+	esac
 	screen=$'\\033[H'
 	for ((row = 0; row < %d; row++)); do
 		screen+=${lines[row]}
@@ -65,7 +70,8 @@ class Probe:
 
 var _dir := ""
 var _tick: FileAccess
-## What the program prints each frame: "p" a plain screen, "c" a coloured one, "" nothing.
+## What the program prints each frame: "p" a plain screen, "c" a coloured one, "d" a dense one,
+## "" nothing.
 var _feed := ""
 var _terminal_started_us := 0
 var _terminal_us := PackedInt64Array()
@@ -82,9 +88,10 @@ func run_test() -> void:
 	var lines := ROWS * 2 * (WARM_UP_FRAMES + MEASURED_FRAMES + SETTLE_FRAMES)
 	_write(_dir.path_join("p"), _lines(lines, false))
 	_write(_dir.path_join("c"), _lines(lines, true))
+	_write(_dir.path_join("d"), _dense_lines(lines))
 	print("REPAINT %d lines of each kind made in %d ms" % [lines, Time.get_ticks_msec() - started])
 	var program := _dir.path_join("program.sh")
-	_write(program, PROGRAM % [ROWS, ROWS, ROWS, ROWS])
+	_write(program, PROGRAM % [ROWS, ROWS, ROWS, ROWS, ROWS])
 	check_equal(OS.execute("chmod", ["+x", program]), 0, "the program is executable")
 	_write(_dir.path_join("tick"), "")
 
@@ -114,7 +121,7 @@ func run_test() -> void:
 	Engine.max_fps = 60
 
 	print("REPAINT grid %s, font %d px, %d frames per case, medians per frame" % [grid, FONT_SIZE, MEASURED_FRAMES])
-	for kind in ["plain", "coloured"]:
+	for kind in ["plain", "coloured", "dense"]:
 		_feed = kind.substr(0, 1)
 		var changing := await _measure()
 		terminal.visible = false
@@ -208,6 +215,20 @@ func _lines(p_count: int, p_coloured: bool) -> String:
 				cells += 1
 		line.append("\u001b[0m")
 		out.append("".join(line))
+	return "\n".join(out) + "\n"
+
+
+## Lines of COLUMNS random printable ASCII characters.
+func _dense_lines(p_count: int) -> String:
+	var rng := RandomNumberGenerator.new()
+	rng.seed = 3000
+	var out := PackedStringArray()
+	var line := PackedByteArray()
+	line.resize(COLUMNS)
+	for row in p_count:
+		for col in COLUMNS:
+			line[col] = rng.randi_range(0x20, 0x7E)
+		out.append(line.get_string_from_ascii())
 	return "\n".join(out) + "\n"
 
 

@@ -43,6 +43,19 @@ bool may_join_glyphs(char p_character) {
 	return !letter && !digit && p_character != ' ';
 }
 
+namespace {
+
+// Whether a neighbour of a character that may join glyphs can decide its form: an uppercase
+// letter does (before a backtick), a digit does (after an arrow); a lowercase letter and a
+// space never do.
+bool decides_form(char p_neighbour) {
+	const bool upper = p_neighbour >= 'A' && p_neighbour <= 'Z';
+	const bool digit = p_neighbour >= '0' && p_neighbour <= '9';
+	return upper || digit || may_join_glyphs(p_neighbour);
+}
+
+} // namespace
+
 void shaping_spans(std::string_view p_text, std::vector<TextSpan> &r_spans) {
 	r_spans.clear();
 	const auto size = static_cast<uint32_t>(p_text.size());
@@ -50,10 +63,8 @@ void shaping_spans(std::string_view p_text, std::vector<TextSpan> &r_spans) {
 		if (!may_join_glyphs(p_text[i])) {
 			continue;
 		}
-		// A neighbour can decide the form (an uppercase letter does for a backtick); a space
-		// never does.
-		const uint32_t begin = i > 0 && p_text[i - 1] != ' ' ? i - 1 : i;
-		const uint32_t end = i + 1 < size && p_text[i + 1] != ' ' ? i + 2 : i + 1;
+		const uint32_t begin = i > 0 && decides_form(p_text[i - 1]) ? i - 1 : i;
+		const uint32_t end = i + 1 < size && decides_form(p_text[i + 1]) ? i + 2 : i + 1;
 		if (!r_spans.empty() && r_spans.back().end >= begin) {
 			r_spans.back().end = std::max(r_spans.back().end, end);
 		} else {

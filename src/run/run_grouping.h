@@ -80,11 +80,13 @@ struct TextSpan {
 bool may_join_glyphs(char p_character);
 
 // The stretches of the run's text that must be shaped together, in order: each character that
-// may join glyphs with its neighbours on either side unless they are spaces, stretches that touch
-// or overlap merged. The style fonts (JetBrains Mono) form ligatures and contextual alternates
-// only from such characters and their immediate neighbours, and never from a space, so every
+// may join glyphs with those of its neighbours that can decide its form (uppercase letters and
+// digits; lowercase letters and spaces never do), stretches that touch or overlap merged. The
+// style fonts (JetBrains Mono) form ligatures and contextual alternates only so, so every
 // character outside the stretches looks as it does shaped alone, and each stretch looks as it
-// does within the whole run.
+// does within the whole run. Checked against HarfBuzz for every run of up to three printable
+// characters, of four from punctuation and a few letters, digits and the space, and millions of
+// longer random runs, in all four styles.
 void shaping_spans(std::string_view p_text, std::vector<TextSpan> &r_spans);
 
 } // namespace corvane

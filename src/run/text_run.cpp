@@ -33,6 +33,58 @@ const GlyphList &character_glyphs(RunCaches &r_caches, const godot::Ref &p_serve
 	return entry.glyphs;
 }
 
+// The cache entries of the run's stretches (r_caches.spans) in r_caches.span_entries, stamped
+// with the current generation. The stretches not cached yet are shaped in one text, separated
+// by spaces: a space never takes part in a ligature, so each comes out as it would shaped
+// alone, and the text server is asked once per run, not once per stretch.
+void find_or_shape_stretches(RunCaches &r_caches, const godot::Ref &p_server, const godot::Ref &p_style_font,
+		uint8_t p_style_slot, std::string_view p_text, int32_t p_pixel_size) {
+	RunCache &cache = r_caches.maps[p_style_slot];
+	std::vector<RunCacheEntry *> &entries = r_caches.span_entries;
+	entries.clear();
+	struct Missing {
+		RunCacheEntry *entry;
+		uint32_t begin; // in the batch
+		uint32_t end;
+	};
+	std::vector<Missing> missing;
+	std::string &batch = r_caches.batch;
+	batch.clear();
+	for (const TextSpan &span : r_caches.spans) {
+		const std::string_view stretch = p_text.substr(span.begin, span.end - span.begin);
+		auto found = cache.find(stretch);
+		if (found == cache.end()) {
+			// An empty entry for now, so that the same stretch later in the run is not shaped twice.
+			found = cache.emplace(std::string(stretch), RunCacheEntry{}).first;
+			if (!batch.empty()) {
+				batch.push_back(' ');
+			}
+			const auto begin = static_cast<uint32_t>(batch.size());
+			batch.append(stretch);
+			missing.push_back({ &found->second, begin, static_cast<uint32_t>(batch.size()) });
+		}
+		found->second.generation = r_caches.generation;
+		entries.push_back(&found->second);
+	}
+	if (missing.empty()) {
+		return;
+	}
+	size_t next = 0;
+	for (ShapedGlyph &glyph : shape_text(p_server, batch, godot::font_get_rids(p_style_font), p_pixel_size)) {
+		while (next < missing.size() && glyph.start >= missing[next].end) {
+			++next;
+		}
+		if (next == missing.size()) {
+			break;
+		}
+		if (glyph.start < missing[next].begin) {
+			continue; // a separating space
+		}
+		glyph.start -= missing[next].begin;
+		missing[next].entry->glyphs.push_back(glyph);
+	}
+}
+
 } // namespace
 
 RunCaches new_run_caches() {
@@ -91,23 +143,17 @@ void draw_run(RunCaches &r_caches, const godot::Ref &p_server, godot::RID p_canv
 					p_pixel_size, { p_run.x_origin + static_cast<float>(i) * p_cell_width, p_baseline_y }, p_run.color);
 		}
 	};
-	RunCache &cache = r_caches.maps[p_run.style_slot];
 	std::vector<TextSpan> &spans = r_caches.spans;
 	shaping_spans(text, spans);
+	std::vector<RunCacheEntry *> &entries = r_caches.span_entries;
+	find_or_shape_stretches(r_caches, p_server, p_style_font, p_run.style_slot, text, p_pixel_size);
 	uint32_t next = 0;
-	for (const TextSpan &span : spans) {
-		draw_alone(next, span.begin);
-		const std::string_view stretch = text.substr(span.begin, span.end - span.begin);
-		auto entry = cache.find(stretch);
-		if (entry == cache.end()) {
-			GlyphList glyphs = shape_text(p_server, stretch, godot::font_get_rids(p_style_font), p_pixel_size);
-			entry = cache.emplace(std::string(stretch), RunCacheEntry{ std::move(glyphs), 0 }).first;
-		}
-		entry->second.generation = r_caches.generation;
-		draw_on_grid(p_server, p_canvas_item, entry->second.glyphs,
-				p_run.x_origin + static_cast<float>(span.begin) * p_cell_width, p_cell_width, p_baseline_y,
+	for (size_t i = 0; i < spans.size(); ++i) {
+		draw_alone(next, spans[i].begin);
+		draw_on_grid(p_server, p_canvas_item, entries[i]->glyphs,
+				p_run.x_origin + static_cast<float>(spans[i].begin) * p_cell_width, p_cell_width, p_baseline_y,
 				p_run.color);
-		next = span.end;
+		next = spans[i].end;
 	}
 	draw_alone(next, static_cast<uint32_t>(text.size()));
 }

@@ -97,8 +97,11 @@ struct RunCaches {
 	uint64_t generation = 0;
 	// CACHE_LIMIT; tests lower it.
 	size_t limit = CACHE_LIMIT;
-	// Scratch space of draw_run.
+	// Scratch space of draw_run: the stretches of a run, their entries, the text they are
+	// shaped in when not cached.
 	std::vector<TextSpan> spans;
+	std::vector<RunCacheEntry *> span_entries;
+	std::string batch;
 };
 
 RunCaches new_run_caches();

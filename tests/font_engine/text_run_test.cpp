@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,7 +141,10 @@ TEST_F(TextRunTest, ALigatureIsShapedInItsRunAndDrawnOnTheGrid) {
 	EXPECT_NE(glyphs[1].glyph_index, plain[4]) << "the hyphen's glyph";
 	EXPECT_NE(glyphs[2].glyph_index, plain[1]) << "the greater-than sign's glyph";
 	EXPECT_EQ(glyphs[0].glyph_index, plain[0]);
-	EXPECT_THAT(engine().font_record().shaped_strings, ::testing::ElementsAre("a>b", "x-y", "a->b"));
+	// The letters and the lone signs alone; the arrow as one stretch, without the letters
+	// around it, which never change its form. A run's stretches are shaped before the
+	// characters it had not drawn before.
+	EXPECT_THAT(engine().font_record().shaped_strings, ::testing::ElementsAre(">", "a", "b", "-", "x", "y", "->"));
 }
 
 TEST_F(TextRunTest, AGlyphOfSeveralCharactersStartsAtItsFirstCharactersColumn) {
@@ -158,9 +162,9 @@ TEST_F(TextRunTest, AGlyphOfSeveralCharactersStartsAtItsFirstCharactersColumn) {
 
 TEST_F(TextRunTest, LettersDigitsAndSpacesAreDrawnFromTheirCharactersAloneAndOnlyStretchesThatCanJoinAreShaped) {
 	draw("hello -> world 42");
-	// Each character once, alone; the arrow as one stretch; the spaces draw nothing.
+	// The arrow as one stretch; each other character once, alone; the spaces draw nothing.
 	EXPECT_THAT(engine().font_record().shaped_strings,
-			::testing::ElementsAre("h", "e", "l", "o", "->", "w", "r", "d", "4", "2"));
+			::testing::ElementsAre("->", "h", "e", "l", "o", "w", "r", "d", "4", "2"));
 	EXPECT_THAT(xs(), ::testing::ElementsAre(4, 13, 22, 31, 40, 58, 67, 85, 94, 103, 112, 121, 139, 148));
 	EXPECT_THAT(cached(), ::testing::ElementsAre("->"));
 	EXPECT_TRUE(character_cached(0, 'h'));
@@ -175,6 +179,31 @@ TEST_F(TextRunTest, LettersDigitsAndSpacesAreDrawnFromTheirCharactersAloneAndOnl
 		EXPECT_EQ(drawn()[i].glyph_index, first[i].glyph_index) << i;
 		EXPECT_EQ(drawn()[i].position, first[i].position) << i;
 	}
+}
+
+TEST_F(TextRunTest, TheStretchesARunHasNotSeenAreShapedInOneTextEachOnce) {
+	draw("a->b x==y a->b");
+	const std::vector<std::string> &shaped = engine().font_record().shaped_strings;
+	ASSERT_FALSE(shaped.empty());
+	EXPECT_EQ(shaped[0], "-> ==") << "both new stretches, the repeated one once";
+	EXPECT_THAT(cached(), ::testing::UnorderedElementsAre("->", "=="));
+	// Each arrow as the arrow shaped alone, on its own cells.
+	const corvane::GlyphList arrow = shaped_whole("->", set->fonts[0]);
+	ASSERT_EQ(arrow.size(), 2u);
+	std::map<float, int64_t> at;
+	for (const standin::DrawCommand &command : drawn()) {
+		at[command.position.x] = command.glyph_index;
+	}
+	for (int column : { 1, 11 }) {
+		SCOPED_TRACE(column);
+		EXPECT_EQ(at[4 + CELL_WIDTH * static_cast<float>(column)], arrow[0].index);
+		EXPECT_EQ(at[4 + CELL_WIDTH * static_cast<float>(column + 1)], arrow[1].index);
+	}
+	const size_t before = shaped.size();
+	draw("x==y z!=w");
+	EXPECT_THAT(std::vector<std::string>(shaped.begin() + static_cast<long>(before), shaped.end()),
+			::testing::ElementsAre("!=", "z", "w"))
+			<< "only what is new";
 }
 
 // Random runs of the kinds of text a terminal shows, with many characters that may join, in
@@ -255,12 +284,13 @@ TEST_F(TextRunTest, StretchesStayUntilTheCacheIsFullThenOnlyWhatTheLastRepaintDr
 }
 
 TEST_F(TextRunTest, EachStyleHasItsOwnCaches) {
-	draw("b->d", 4, 1);
-	draw("b->d", 4, 0);
+	draw("B->D", 4, 1);
+	draw("B->D", 4, 0);
 	draw("ab", 40, 1);
 	EXPECT_EQ(engine().font_record().shaped_texts_created, 4);
-	EXPECT_EQ(cached(1), std::vector<std::string>{ "b->d" });
-	EXPECT_EQ(cached(0), std::vector<std::string>{ "b->d" });
+	// An uppercase letter can decide the form of a sign beside it: it is shaped with it.
+	EXPECT_EQ(cached(1), std::vector<std::string>{ "B->D" });
+	EXPECT_EQ(cached(0), std::vector<std::string>{ "B->D" });
 	EXPECT_TRUE(character_cached(1, 'a'));
 	EXPECT_FALSE(character_cached(0, 'a'));
 	const uint64_t bold_rid = rid_of(set->fonts[1]);
@@ -306,7 +336,7 @@ TEST_F(TextRunTest, AShapedGlyphIsMovedByItsOffset) {
 		}
 	});
 	draw("a->b c");
-	EXPECT_THAT(engine().font_record().shaped_strings, ::testing::ElementsAre("a->b", "c"));
+	EXPECT_THAT(engine().font_record().shaped_strings, ::testing::ElementsAre("->", "a", "b", "c"));
 	EXPECT_THAT(xs(), ::testing::ElementsAre(6.5f, 15.5f, 24.5f, 33.5f, 51.5f));
 	for (const standin::DrawCommand &command : drawn()) {
 		EXPECT_EQ(command.position.y, BASELINE - 1.5f);

@@ -597,9 +597,10 @@ TEST(TerminalTheme, TurningLigaturesOffDrawsPlainCharactersFromTheNextRepaint) {
 	for (int i = 0; i < 3; ++i) {
 		engine.step_frame(0.02);
 	}
-	// The arrow and the sign are shaped with their neighbours, where ligatures form.
+	// The arrow and the sign are shaped as pairs, where ligatures form.
 	const std::vector<std::string> &shaped = engine.font_record().shaped_strings;
-	EXPECT_THAT(shaped, ::testing::IsSupersetOf({ "a->b", "!=" }));
+	EXPECT_THAT(shaped, ::testing::Contains(::testing::HasSubstr("->")));
+	EXPECT_THAT(shaped, ::testing::Contains(::testing::HasSubstr("!=")));
 	const size_t shaped_with_ligatures = shaped.size();
 	EXPECT_EQ(commands_of_kind(*world.text_item(reader.terminal), "glyph"), 7u);
 

@@ -79,8 +79,8 @@ TEST(TerminalRepaint, TheShellsOutputIsDrawnOnTheTextItemAboveTheBackgroundItem)
 			world.scratch().script("shell", "printf 'plain-\\033[41m>red\\033[0m \\342\\224\\200'\nexec sleep 30"));
 	world.start(terminal);
 	// A background does not split a run: the arrow across it is shaped as one stretch.
-	ASSERT_TRUE(world.step_until([&] { return shaped(engine, "n->r"); }));
-	EXPECT_FALSE(shaped(engine, "n-"));
+	ASSERT_TRUE(world.step_until([&] { return shaped(engine, "->"); }));
+	EXPECT_FALSE(shaped(engine, "-"));
 	const auto background = world.background_item(terminal);
 	const auto text = world.text_item(terminal);
 	ASSERT_TRUE(background && text);

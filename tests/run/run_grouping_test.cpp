@@ -183,27 +183,30 @@ TEST(RunGrouping, EndingAnEmptySlotDrawsNothing) {
 	EXPECT_TRUE(recorder.runs.empty());
 }
 
-TEST(ShapingSpans, OnlyCharactersThatMayJoinAndTheirNeighboursAreShapedTogether) {
+TEST(ShapingSpans, OnlyCharactersThatMayJoinAndNeighboursThatDecideTheirFormAreShapedTogether) {
 	struct Case {
 		const char *text;
 		std::vector<TextSpan> spans;
 	};
 	const Case cases[] = {
 		{ "", {} },
-		{ "hello world 42", {} },
-		{ "a->b", { { 0, 4 } } },
-		// A space is never context: the arrow alone.
-		{ "x -> y", { { 2, 4 } } },
+		{ "hello World 42", {} },
 		{ "->", { { 0, 2 } } },
-		{ "render_state", { { 5, 8 } } },
-		// Neighbourhoods that overlap or touch make one stretch; a letter between two stays in.
-		{ "a-b-c", { { 0, 5 } } },
-		{ "ab-cd-ef", { { 1, 7 } } },
-		{ "ab-cde-f", { { 1, 4 }, { 5, 8 } } },
-		{ "ab-c-d", { { 1, 6 } } },
-		{ "3.14 (x) A`", { { 0, 3 }, { 5, 8 }, { 9, 11 } } },
-		{ "- -", { { 0, 1 }, { 2, 3 } } },
 		{ "!", { { 0, 1 } } },
+		// Lowercase letters and spaces never decide a form: the arrow alone.
+		{ "a->b", { { 1, 3 } } },
+		{ "x -> y", { { 2, 4 } } },
+		{ "render_state", { { 6, 7 } } },
+		{ "a-b-c", { { 1, 2 }, { 3, 4 } } },
+		// Uppercase letters (a backtick after one) and digits (an arrow before one) do.
+		{ "A`", { { 0, 2 } } },
+		{ "x<-9", { { 1, 4 } } },
+		{ "3.14 (x) Q`z", { { 0, 3 }, { 5, 6 }, { 7, 8 }, { 9, 11 } } },
+		// Neighbourhoods that overlap or touch make one stretch.
+		{ "1-2-3", { { 0, 5 } } },
+		{ "A-BC-D", { { 0, 6 } } },
+		{ "A-BCD-E", { { 0, 3 }, { 4, 7 } } },
+		{ "- -", { { 0, 1 }, { 2, 3 } } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);

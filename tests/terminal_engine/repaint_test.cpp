@@ -345,11 +345,12 @@ TEST_F(Repaint, AnInvisibleCellShowsOnlyItsBackgroundAndEndsTheRun) {
 	ASSERT_EQ(fills.size(), 1u);
 	EXPECT_EQ(fills[0].rect, cell_rect(2, 0));
 	EXPECT_EQ(fills[0].color, color_of(scheme().palette[1]));
-	// "a=" and "=e" are two runs (the two signs are never shaped together, as "=="); nothing is
-	// drawn over the third cell, and no decoration.
+	// "a=" and "=e" are two runs: the two signs are never shaped together, as "==" (each is
+	// shaped alone, the second drawn from the first's); nothing is drawn over the third cell,
+	// and no decoration.
 	EXPECT_THAT(of_kind(texts(), "rect"), ::testing::IsEmpty());
 	EXPECT_THAT(text_xs(texts()), ::testing::ElementsAre(4, 12, 28, 36));
-	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "a=", "=e" }));
+	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "=", "a", "e" }));
 }
 
 // The font a glyph command drew with.
@@ -479,10 +480,11 @@ TEST_F(Repaint, RunsBreakAtColourStyleAndTheCursorAndAreShapedOncePerScreen) {
 	start();
 	// Every break falls inside a pair that would join: "->" across a change to bold, "==" across
 	// a change of colour, "->" around the cursor (a block on the hyphen, drawn on its own and
-	// again over the block).
-	feed("a-\x1b[1m>b\x1b[0m=\x1b[32m=c\x1b[0m x->y\x1b[1;10H");
+	// again over the block). Uppercase letters beside a sign are shaped with it: the stretches
+	// show where the runs ended ("A->B", "==C" and "X->Y" would be one run each).
+	feed("A-\x1b[1m>B\x1b[0m=\x1b[32m=C\x1b[0m X->Y\x1b[1;10H");
 	paint();
-	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "a-", ">b", "=", "=c", "x", "-", ">y" }));
+	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "A-", ">B", "=", "=C", "X", "-", ">Y" }));
 	const std::vector<DrawCommand> drawn = text_of(texts());
 	for (const DrawCommand &command : drawn) {
 		EXPECT_EQ(command.kind, "glyph");
