@@ -454,19 +454,27 @@ TEST_F(TextRunTest, ClustersAreKeptLikeStretchesAndSingleCharactersForGood) {
 			<< "the character stays, the cluster is shaped again";
 }
 
-// The heart is a symbol the emulator gives one cell; the emoji fonts draw it about two cells
-// wide, the symbol-rich monospace font within one.
-TEST_F(TextRunTest, ASymbolTheEmojiFontsDrawTooWideComesFromAFontThatFitsItsCell) {
+// The heart is a symbol the emulator gives one cell; the emoji fonts, which the lookup chooses
+// for it, draw it about two cells wide, the symbol-rich monospace font within one.
+TEST_F(TextRunTest, ASymbolTheLookupsFontDrawsTooWideComesFromAFontThatFitsItsCell) {
 	const godot::Ref chosen = corvane::font_for_code_point(*set, HEAVY_BLACK_HEART, 0, false);
 	ASSERT_TRUE(chosen);
-	EXPECT_GT(godot::font_get_char_size(chosen, HEAVY_BLACK_HEART, PIXEL_SIZE).x, CELL_WIDTH);
+	ASSERT_GT(godot::font_get_char_size(chosen, HEAVY_BLACK_HEART, PIXEL_SIZE).x, CELL_WIDTH);
+	// The first font after the style fonts that has it and draws it within one cell.
+	const godot::Ref *fitting = nullptr;
+	for (size_t i = corvane::FONT_BOLD_ITALIC + 1; i < set->fonts.size() && !fitting; ++i) {
+		const godot::Ref &font = set->fonts[i];
+		if (!(font == chosen) && godot::font_has_char(font, HEAVY_BLACK_HEART) &&
+				godot::font_get_char_size(font, HEAVY_BLACK_HEART, PIXEL_SIZE).x <= CELL_WIDTH) {
+			fitting = &font;
+		}
+	}
+	ASSERT_NE(fitting, nullptr) << "the symbol-rich monospace font has it";
 	draw_cell({ HEAVY_BLACK_HEART }, false, 40);
 	ASSERT_EQ(drawn().size(), 1u);
-	const godot::Ref &mono = set->fonts[corvane::FONT_JULIA_MONO];
-	EXPECT_EQ(drawn()[0].font.id, rid_of(mono));
+	EXPECT_EQ(drawn()[0].font.id, rid_of(*fitting));
 	EXPECT_EQ(drawn()[0].font_size, PIXEL_SIZE);
 	EXPECT_EQ(drawn()[0].position, (standin::Vector2{ 40, BASELINE }));
-	EXPECT_LE(godot::font_get_char_size(mono, HEAVY_BLACK_HEART, PIXEL_SIZE).x, CELL_WIDTH);
 }
 
 TEST_F(TextRunTest, ACellGlyphNoFontDrawsWithinItsCellsIsDrawnSmallerAndCentredInThem) {

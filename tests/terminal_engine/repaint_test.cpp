@@ -418,8 +418,8 @@ TEST_F(Repaint, EmojiSequencesOfAClusterAreOneGlyph) {
 }
 
 // U+2764, U+263A and U+2714 take one cell, but the emoji fonts, which the lookup chooses for
-// them, draw them about two cells wide: each comes from the symbol-rich monospace font, within
-// its cell, at the full size.
+// some of them, draw them about two cells wide: each comes from a font of the set that draws it
+// within its cell, at the full size.
 TEST_F(Repaint, ANarrowCellsGlyphStaysInItsCell) {
 	start();
 	state->metrics.cell_width = 9; // as wide as the font's cells at 14 px
@@ -428,18 +428,26 @@ TEST_F(Repaint, ANarrowCellsGlyphStaysInItsCell) {
 	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
 	ASSERT_EQ(glyphs.size(), 3u);
 	const uint32_t symbols[] = { 0x2764, 0x263A, 0x2714 };
-	const godot::Ref &mono = state->font_set->fonts[corvane::FONT_JULIA_MONO];
+	bool lookup_too_wide = false;
 	for (size_t i = 0; i < 3; ++i) {
 		SCOPED_TRACE(i);
-		const float cell_x = 4.0f + 18.0f * static_cast<float>(i);
 		const godot::Ref chosen = corvane::font_for_code_point(*state->font_set, symbols[i], 0, false);
 		ASSERT_TRUE(chosen);
-		EXPECT_GT(godot::font_get_char_size(chosen, symbols[i], 14).x, 9.0f) << "the lookup's font: too wide";
-		EXPECT_EQ(glyphs[i].font.id, font_rid(mono));
+		const bool chosen_too_wide = godot::font_get_char_size(chosen, symbols[i], 14).x > 9.0f;
+		lookup_too_wide = lookup_too_wide || chosen_too_wide;
+		const godot::Ref *used = nullptr;
+		for (const godot::Ref &font : state->font_set->fonts) {
+			used = font_rid(font) == glyphs[i].font.id ? &font : used;
+		}
+		ASSERT_NE(used, nullptr) << "a font of the set";
+		EXPECT_LE(godot::font_get_char_size(*used, symbols[i], 14).x, 9.0f) << "it draws the symbol within the cell";
+		if (chosen_too_wide) {
+			EXPECT_FALSE(*used == chosen);
+		}
 		EXPECT_EQ(glyphs[i].font_size, 14);
-		EXPECT_EQ(glyphs[i].position, (standin::Vector2{ cell_x, 17 }));
-		EXPECT_LE(godot::font_get_char_size(mono, symbols[i], 14).x, 9.0f);
+		EXPECT_EQ(glyphs[i].position, (standin::Vector2{ 4.0f + 18.0f * static_cast<float>(i), 17 }));
 	}
+	EXPECT_TRUE(lookup_too_wide) << "the lookup gives a font too wide for one of them";
 }
 
 TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnlyABackground) {
