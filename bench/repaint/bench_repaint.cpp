@@ -261,6 +261,7 @@ int main(int p_argc, char **p_argv) {
 		shaped_first = shaped_between - shaped_before;
 		shaped_unchanged = engine.font_record().shaped_strings.size() - shaped_between;
 	}
+	const size_t commands = commands_of(engine, state);
 	// New screens, each shown once: the first few warm the caches as streaming output would,
 	// the rest are measured.
 	std::vector<double> changing;
@@ -299,7 +300,7 @@ int main(int p_argc, char **p_argv) {
 	std::printf("  dense:     %8.1f ns per cell  (%6.2f ms, %.1f texts shaped on average)\n", median_of(dense) / cells,
 			median_of(dense) / 1e6, static_cast<double>(shaped_dense) / static_cast<double>(runs));
 	std::printf("  changing / unchanged: %.2f\n", median_of(changing) / median_of(unchanged));
-	std::printf("  drawing commands per repaint: %zu\n", commands_of(engine, state));
+	std::printf("  drawing commands per repaint of the mixed screen: %zu\n", commands);
 	started->reset();
 	fonts->reset();
 	return 0;
