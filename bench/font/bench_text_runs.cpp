@@ -3,10 +3,13 @@
 // Text runs through the stand-in engine's text server (HarfBuzz on the built-in fonts), as a
 // repaint draws them: a 200-column line of mixed text (code with ligature pairs, words,
 // numbers and colour and style changes) goes cell by cell through the run rules and is drawn.
-//   first time: every line distinct, so every run is shaped (ns per cell);
-//   cached:     the same line every repaint, drawn from the cache (ns per cell);
+//   first time: every line distinct, so what it shapes is shaped unless an earlier line had
+//               it: only stretches that can form ligatures are, and characters once per style
+//               (ns per cell);
+//   cached:     the same line every repaint, drawn from the caches (ns per cell);
 //   memory:     a 50-row screen scrolling through LINES distinct lines (default 10,000), one
-//               line per repaint: what the caches hold at the end, with and without the sweep.
+//               line per repaint: what the stretch caches hold at the end, with and without the
+//               sweep (which evicts only above CACHE_LIMIT entries).
 // The stand-in records every glyph drawn, so the numbers include its bookkeeping; the canvas
 // item is cleared each repaint as the terminal does.
 
@@ -124,7 +127,7 @@ int main(int p_argc, char **p_argv) {
 		}
 		const auto elapsed = Clock::now() - start;
 		const size_t shaped = binding.engine().font_record().shaped_strings.size();
-		std::printf("first time: %.0f ns per cell (%zu lines of %zu columns, %.1f shaped runs per line)\n",
+		std::printf("first time: %.0f ns per cell (%zu lines of %zu columns, %.1f texts shaped per line)\n",
 				ns_per_cell(elapsed, count * COLUMNS), count, COLUMNS, double(shaped) / double(count));
 	}
 	{
@@ -143,7 +146,7 @@ int main(int p_argc, char **p_argv) {
 			corvane::sweep_run_caches(caches);
 		}
 		const auto elapsed = Clock::now() - start;
-		std::printf("cached:     %.0f ns per cell (%zu repaints, %zu runs shaped meanwhile)\n",
+		std::printf("cached:     %.0f ns per cell (%zu repaints, %zu texts shaped meanwhile)\n",
 				ns_per_cell(elapsed, count * COLUMNS), count, binding.engine().font_record().shaped_strings.size());
 	}
 	{

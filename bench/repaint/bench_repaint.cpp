@@ -7,17 +7,24 @@
 // emulator, the built-in fonts), bound in-process to the stand-in engine; the screen is fed to
 // the emulator directly.
 //
-//   first      a repaint whose run caches are empty: every run of the screen is shaped;
-//   unchanged  the next repaint of the same screen: every run comes from the cache.
+//   first      a repaint whose run caches are empty: everything the screen shapes is shaped;
+//   unchanged  the next repaint of the same screen: everything comes from the caches;
+//   changing   a repaint of a screen never shown before, of the same kinds of text (other
+//              numbers and names), after repaints of others, as when output streams by: what
+//              the caches kept from earlier screens is drawn from them, the rest is shaped;
+//   dense      the same with screens of random printable ASCII in the default colours (as
+//              base64 or minified code looks): punctuation everywhere, little for the caches.
 //
 // Before the runs one repaint warms the font set (which font has which character), which a
 // running terminal keeps for its life. Each run (default 15) measures one first and one
-// unchanged repaint with the thread's CPU clock; printed are the medians in nanoseconds per
-// cell, their ratio (the unchanged repaint should cost at most a fifth of the first), the
-// texts shaped and the drawing commands one repaint issues.
+// unchanged repaint, then as many changing ones, with the thread's CPU clock; printed are the
+// medians in nanoseconds per cell, the ratio of changing to unchanged (text never seen before
+// should cost little more than text drawn from the caches), the texts shaped and the drawing
+// commands one repaint issues.
 //
 // The stand-in records every drawing command as a value and shapes with HarfBuzz; its costs
-// are of the same kind as the real engine's, not the same size.
+// are of the same kind as the real engine's, not the same size. The real engine's own
+// measure is realengine_repaint.gd beside this file.
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +49,8 @@ using corvane::bench::median_of;
 
 constexpr int COLS = 200;
 constexpr int ROWS = 60;
+// Screens the changing case shows before it measures.
+constexpr uint32_t WARMING_SCREENS = 8;
 
 double thread_cpu_ns() {
 	timespec now{};
@@ -73,12 +82,26 @@ private:
 // A deterministic screen of the kinds of text a terminal shows: log lines, source code with
 // syntax colours, a table drawn with box characters, prose with accented letters; numbers and
 // names vary from row to row as they do in real output.
-std::string mixed_screen() {
+// A screen of random printable ASCII, one run per row.
+std::string dense_screen(uint32_t p_seed) {
+	uint32_t seed = p_seed;
+	std::string out = "\x1b[?25l\x1b[0m";
+	for (int row = 0; row < ROWS; ++row) {
+		out += "\x1b[" + std::to_string(row + 1) + ";1H";
+		for (int col = 0; col < COLS; ++col) {
+			seed = seed * 1103515245u + 12345u;
+			out.push_back(static_cast<char>(0x20 + (seed >> 16) % 95));
+		}
+	}
+	return out;
+}
+
+std::string mixed_screen(uint32_t p_seed) {
 	static const char *const LEVELS[] = { ";32", ";33", ";31", ";36" };
 	static const char *const LEVEL_NAMES[] = { "INFO ", "WARN ", "ERROR", "DEBUG" };
 	static const char *const NAMES[] = { "render_state", "row_cells", "canvas_item", "glyph_cache", "pending_run",
 		"font_set", "cursor", "selection", "scrollback", "palette" };
-	uint32_t seed = 12345;
+	uint32_t seed = p_seed;
 	auto next = [&seed](uint32_t p_range) {
 		seed = seed * 1103515245u + 12345u;
 		return (seed >> 16) % p_range;
@@ -202,8 +225,16 @@ int main(int p_argc, char **p_argv) {
 		std::fprintf(stderr, "grid is %u x %u, not %d x %d\n", state.cols, state.rows, COLS, ROWS);
 		return 1;
 	}
-	const std::string screen = mixed_screen();
-	ghostty_terminal_vt_write(state.emulator.get(), reinterpret_cast<const uint8_t *>(screen.data()), screen.size());
+	auto show = [&state](const std::string &p_screen) {
+		ghostty_terminal_vt_write(
+				state.emulator.get(), reinterpret_cast<const uint8_t *>(p_screen.data()), p_screen.size());
+	};
+	const std::string screen = mixed_screen(12345);
+	std::vector<std::string> others;
+	for (uint32_t i = 0; i < WARMING_SCREENS + static_cast<uint32_t>(runs); ++i) {
+		others.push_back(mixed_screen(777 + i));
+	}
+	show(screen);
 
 	auto paint = [&]() {
 		const double before = thread_cpu_ns();
@@ -230,6 +261,31 @@ int main(int p_argc, char **p_argv) {
 		shaped_first = shaped_between - shaped_before;
 		shaped_unchanged = engine.font_record().shaped_strings.size() - shaped_between;
 	}
+	const size_t commands = commands_of(engine, state);
+	// New screens, each shown once: the first few warm the caches as streaming output would,
+	// the rest are measured.
+	std::vector<double> changing;
+	size_t shaped_changing = 0;
+	for (size_t i = 0; i < others.size(); ++i) {
+		show(others[i]);
+		const size_t shaped_before = engine.font_record().shaped_strings.size();
+		const double spent = paint();
+		if (i >= WARMING_SCREENS) {
+			changing.push_back(spent);
+			shaped_changing += engine.font_record().shaped_strings.size() - shaped_before;
+		}
+	}
+	std::vector<double> dense;
+	size_t shaped_dense = 0;
+	for (size_t i = 0; i < WARMING_SCREENS + static_cast<size_t>(runs); ++i) {
+		show(dense_screen(4242 + static_cast<uint32_t>(i)));
+		const size_t shaped_before = engine.font_record().shaped_strings.size();
+		const double spent = paint();
+		if (i >= WARMING_SCREENS) {
+			dense.push_back(spent);
+			shaped_dense += engine.font_record().shaped_strings.size() - shaped_before;
+		}
+	}
 	const double cells = COLS * ROWS;
 	const double first_ns = median_of(first) / cells;
 	const double unchanged_ns = median_of(unchanged) / cells;
@@ -238,8 +294,13 @@ int main(int p_argc, char **p_argv) {
 			shaped_first);
 	std::printf("  unchanged: %8.1f ns per cell  (%6.2f ms, %zu texts shaped)\n", unchanged_ns,
 			median_of(unchanged) / 1e6, shaped_unchanged);
-	std::printf("  unchanged / first: %.3f (goal: at most 0.2)\n", unchanged_ns / first_ns);
-	std::printf("  drawing commands per repaint: %zu\n", commands_of(engine, state));
+	std::printf("  changing:  %8.1f ns per cell  (%6.2f ms, %.1f texts shaped on average)\n",
+			median_of(changing) / cells, median_of(changing) / 1e6,
+			static_cast<double>(shaped_changing) / static_cast<double>(runs));
+	std::printf("  dense:     %8.1f ns per cell  (%6.2f ms, %.1f texts shaped on average)\n", median_of(dense) / cells,
+			median_of(dense) / 1e6, static_cast<double>(shaped_dense) / static_cast<double>(runs));
+	std::printf("  changing / unchanged: %.2f\n", median_of(changing) / median_of(unchanged));
+	std::printf("  drawing commands per repaint of the mixed screen: %zu\n", commands);
 	started->reset();
 	fonts->reset();
 	return 0;

@@ -134,9 +134,13 @@ PackedColorArray make_packed_color_array(std::span<const Color> p_colors) {
 Array make_array(std::initializer_list<Variant> p_items) {
 	Array array;
 	for (const Variant &item : p_items) {
-		array_append_method.call(array.ptr(), { item.ptr() }, nullptr);
+		array_append(array, item);
 	}
 	return array;
+}
+
+void array_append(Array &r_array, const Variant &p_value) {
+	array_append_method.call(r_array.ptr(), { p_value.ptr() }, nullptr);
 }
 
 int64_t array_size(const Array &p_array) {
@@ -164,6 +168,10 @@ std::optional<Variant> dictionary_get(const Dictionary &p_dictionary, const Vari
 
 std::optional<int64_t> variant_to_int(const Variant &p_value) {
 	return read_converted<int64_t>(p_value, GDEXTENSION_VARIANT_TYPE_INT);
+}
+
+std::optional<double> variant_to_float(const Variant &p_value) {
+	return read_converted<double>(p_value, GDEXTENSION_VARIANT_TYPE_FLOAT);
 }
 
 std::optional<RID> variant_to_rid(const Variant &p_value) {

@@ -35,6 +35,8 @@ PackedColorArray make_packed_color_array(std::span<const Color> p_colors);
 // Array
 // A new Array holding copies of the values, in order.
 Array make_array(std::initializer_list<Variant> p_items);
+// Appends a copy of the value.
+void array_append(Array &r_array, const Variant &p_value);
 int64_t array_size(const Array &p_array);
 // The element at p_index (a copy), or nothing when the index is out of range.
 std::optional<Variant> array_get(const Array &p_array, int64_t p_index);
@@ -45,6 +47,7 @@ std::optional<Variant> dictionary_get(const Dictionary &p_dictionary, const Vari
 // Reads of a Variant as a given type: the value when the Variant holds that type or converts
 // to it under the engine's strict rules, nothing otherwise.
 std::optional<int64_t> variant_to_int(const Variant &p_value);
+std::optional<double> variant_to_float(const Variant &p_value);
 std::optional<RID> variant_to_rid(const Variant &p_value);
 std::optional<Vector2> variant_to_vector2(const Variant &p_value);
 std::optional<Dictionary> variant_to_dictionary(const Variant &p_value);

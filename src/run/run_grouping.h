@@ -1,13 +1,16 @@
 // Text runs: neighbouring cells of one row that share colour and style, gathered so that they
 // can be shaped at once (ligatures and contextual alternates apply) while every glyph still
-// lands on the cell grid. This header is the pure part: the run record and the rules that
-// start, extend and end runs, handing finished runs to a RunDrawer (the engine's in
-// text_run.h, a recorder in tests). Plain data; used within one repaint on the main thread.
+// lands on the cell grid. This header is the pure part: the run record, the rules that start,
+// extend and end runs, handing finished runs to a RunDrawer (the engine's in text_run.h, a
+// recorder in tests), and which stretches of a run need the shaper at all. Plain data; used
+// within one repaint on the main thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "godot/builtins.h"
 
@@ -63,5 +66,27 @@ bool offer_cell(std::optional<PendingRun> &r_slot, const RunCell &p_cell, bool p
 
 // Draws the pending run, if any, and leaves the slot empty.
 void end_run(std::optional<PendingRun> &r_slot, float p_baseline_y, RunDrawer &r_drawer);
+
+// A stretch [begin, end) of a run's text, in characters (bytes: a run holds ASCII only).
+struct TextSpan {
+	uint32_t begin = 0;
+	uint32_t end = 0;
+
+	bool operator==(const TextSpan &) const = default;
+};
+
+// Whether the character can take part in a ligature or a contextual form of the style fonts:
+// every printable ASCII character but letters, digits and the space.
+bool may_join_glyphs(char p_character);
+
+// The stretches of the run's text that must be shaped together, in order: each character that
+// may join glyphs with those of its neighbours that can decide its form (uppercase letters and
+// digits; lowercase letters and spaces never do), stretches that touch or overlap merged. The
+// style fonts (JetBrains Mono) form ligatures and contextual alternates only so, so every
+// character outside the stretches looks as it does shaped alone, and each stretch looks as it
+// does within the whole run. Checked against HarfBuzz for every run of up to three printable
+// characters, of four from punctuation and a few letters, digits and the space, and millions of
+// longer random runs, in all four styles.
+void shaping_spans(std::string_view p_text, std::vector<TextSpan> &r_spans);
 
 } // namespace corvane

@@ -9,6 +9,7 @@
 #include "font/font_set.h"
 #include "godot/font_classes.h"
 #include "godot/rendering_server.h"
+#include "godot/text_server.h"
 #include "run/run_grouping.h"
 #include "run/text_run.h"
 #include "sprite/sprite.h"
@@ -20,8 +21,6 @@ namespace corvane {
 
 namespace {
 
-// Code points of one cell drawn on top of each other; the rest of a longer cluster is left out.
-constexpr size_t MAX_DRAWN_CODE_POINTS = 8;
 constexpr godot::Color VEIL = { 0.0f, 0.0f, 0.0f, 0.55f };
 constexpr godot::Color WHITE = { 1.0f, 1.0f, 1.0f, 1.0f };
 
@@ -38,12 +37,43 @@ struct CellPlace {
 // The text of the cell under the cursor, kept so that a block cursor can draw it again on top
 // in the background colour.
 struct CursorText {
-	std::array<uint32_t, MAX_DRAWN_CODE_POINTS> code_points{};
-	size_t count = 0;
+	std::vector<uint32_t> code_points;
 	uint8_t style_slot = 0;
 	float x = 0;
 	float baseline = 0;
 	bool wide = false;
+};
+
+// The cell backgrounds of one row, neighbours of one colour gathered into one rectangle.
+class BackgroundRow {
+public:
+	explicit BackgroundRow(godot::RID p_item) : item(p_item) {}
+
+	void fill(godot::Rect2 p_cell, godot::Color p_color) {
+		if (pending && same_color(pending->color, p_color) && pending->rect.position.y == p_cell.position.y &&
+				pending->rect.size.y == p_cell.size.y &&
+				pending->rect.position.x + pending->rect.size.x == p_cell.position.x) {
+			pending->rect.size.x += p_cell.size.x;
+			return;
+		}
+		flush();
+		pending = Span{ p_cell, p_color };
+	}
+
+	void flush() {
+		if (pending) {
+			godot::canvas_item_add_rect(item, pending->rect, pending->color, false);
+			pending.reset();
+		}
+	}
+
+private:
+	struct Span {
+		godot::Rect2 rect;
+		godot::Color color;
+	};
+	godot::RID item;
+	std::optional<Span> pending;
 };
 
 // What one repaint reads once, before the rows.
@@ -142,10 +172,12 @@ VtResult<Frame> read_frame(State &p_state) {
 
 class Painter {
 public:
-	Painter(State &p_state, const Frame &p_frame) :
+	Painter(State &p_state, const Frame &p_frame, const godot::Ref &p_server) :
 		state(p_state), frame(p_frame), target{ p_state.run_caches, p_state.text_item, *p_state.font_set,
-			p_state.pixel_size, p_state.metrics.ascent, p_state.metrics.cell_width },
-		drawer(target) {}
+			p_state.pixel_size, p_state.metrics.ascent, p_state.metrics.cell_width, p_server },
+		cell_target{ p_state.run_caches, *p_state.font_set, p_state.text_item, p_state.pixel_size,
+			p_state.metrics.cell_width, p_server },
+		drawer(target), backgrounds(p_state.bg_item) {}
 
 	VtStatus paint_rows();
 	VtStatus paint_cursor(CellPlace p_place);
@@ -157,11 +189,9 @@ private:
 			GhosttyRenderStateRowCells p_cells, bool p_row_selected, CellPlace p_place, godot::Vector2 p_origin);
 	VtStatus read_code_points(GhosttyRenderStateRowCells p_cells, uint32_t p_count);
 	VtStatus remember_cursor_text(
-			GhosttyRenderStateRowCells p_cells, uint32_t p_count, uint8_t p_style_slot, float p_x, float p_baseline);
-	void draw_glyphs(GhosttyRenderStateRowCells p_cells, uint32_t p_count, godot::Rect2 p_cell, godot::Color p_color,
-			uint8_t p_style_slot, float p_baseline);
+			GhosttyRenderStateRowCells p_cells, uint8_t p_style_slot, float p_x, float p_baseline);
+	void draw_text(const CellText &p_text, godot::Rect2 p_cell, godot::Color p_color, float p_baseline);
 	void draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text);
-	void redraw_cursor_text(const CursorText &p_text);
 	void fill(godot::RID p_item, godot::Rect2 p_rect, godot::Color p_color) {
 		godot::canvas_item_add_rect(p_item, p_rect, p_color, false);
 	}
@@ -169,11 +199,26 @@ private:
 	State &state;
 	const Frame &frame;
 	RunTarget target;
+	CellTarget cell_target;
 	EngineRunDrawer drawer;
+	BackgroundRow backgrounds;
 	std::optional<PendingRun> pending;
 	std::vector<uint32_t> code_points;
 	std::optional<CursorText> cursor_text;
 };
+
+// Whether the cell holds a wide character; a failed read counts as narrow.
+bool cell_is_wide(GhosttyRenderStateRowCells p_cells) {
+	GhosttyCell raw = 0;
+	int wide = GHOSTTY_CELL_WIDE_NARROW;
+	return cell_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &raw) &&
+			vt_status(ghostty_cell_get(raw, GHOSTTY_CELL_DATA_WIDE, &wide)) && wide == GHOSTTY_CELL_WIDE_WIDE;
+}
+
+bool plain_character(std::span<const uint32_t> p_code_points) {
+	return p_code_points.size() == 1 && p_code_points[0] >= FIRST_PLAIN_CHARACTER &&
+			p_code_points[0] <= LAST_PLAIN_CHARACTER;
+}
 
 VtStatus Painter::paint_rows() {
 	GhosttyRenderStateRowIterator rows = state.row_iterator.get();
@@ -215,6 +260,7 @@ VtStatus Painter::paint_row(GhosttyRenderStateRowIterator p_rows, uint16_t p_row
 		++col;
 	}
 	flush_run(pending, p_y, target);
+	backgrounds.flush();
 	return {};
 }
 
@@ -238,7 +284,7 @@ VtStatus Painter::paint_cell(
 		// No text (empty, or a background colour only, or the right half of a wide character).
 		end_run(pending, baseline, drawer);
 		if (selected) {
-			fill(state.bg_item, cell, color_of(frame.colors.foreground));
+			backgrounds.fill(cell, color_of(frame.colors.foreground));
 			return {};
 		}
 		VtResult<std::optional<GhosttyColorRgb>> background =
@@ -247,7 +293,7 @@ VtStatus Painter::paint_cell(
 			return background.error();
 		}
 		if (*background) {
-			fill(state.bg_item, cell, color_of(**background));
+			backgrounds.fill(cell, color_of(**background));
 		}
 		return {};
 	}
@@ -280,7 +326,7 @@ VtStatus Painter::paint_cell(
 	const CellColors colors = cell_colors(foreground->value_or(frame.colors.foreground), *background,
 			frame.colors.background, selected, style.inverse, style.faint);
 	if (colors.background) {
-		fill(state.bg_item, cell, *colors.background);
+		backgrounds.fill(cell, *colors.background);
 	}
 	if (style.invisible) {
 		end_run(pending, baseline, drawer);
@@ -301,25 +347,27 @@ VtStatus Painter::paint_cell(
 	run_cell.x = p_origin.x;
 	if (!offer_cell(pending, run_cell, state.ligatures_on, baseline, drawer)) {
 		if (cursor_cell) {
-			if (VtStatus read = remember_cursor_text(p_cells, count, slot, p_origin.x, baseline); !read) {
+			if (VtStatus read = remember_cursor_text(p_cells, slot, p_origin.x, baseline); !read) {
 				return read;
 			}
 		}
-		draw_glyphs(p_cells, count, cell, colors.text, slot, baseline);
+		CellText text;
+		text.code_points = std::span<const uint32_t>(code_points.data(), count);
+		text.style_slot = slot;
+		text.wide = !plain_character(text.code_points) && cell_is_wide(p_cells);
+		draw_text(text, cell, colors.text, baseline);
 	}
 	draw_decorations(style, cell, colors.text);
 	return {};
 }
 
 VtStatus Painter::read_code_points(GhosttyRenderStateRowCells p_cells, uint32_t p_count) {
-	if (code_points.size() < p_count) {
-		code_points.resize(p_count);
-	}
+	code_points.resize(p_count);
 	return cell_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_BUF, code_points.data());
 }
 
 VtStatus Painter::remember_cursor_text(
-		GhosttyRenderStateRowCells p_cells, uint32_t p_count, uint8_t p_style_slot, float p_x, float p_baseline) {
+		GhosttyRenderStateRowCells p_cells, uint8_t p_style_slot, float p_x, float p_baseline) {
 	GhosttyCell raw = 0;
 	if (VtStatus read = cell_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &raw); !read) {
 		return read;
@@ -329,31 +377,22 @@ VtStatus Painter::remember_cursor_text(
 		return read;
 	}
 	CursorText text;
-	text.count = std::min<size_t>(p_count, MAX_DRAWN_CODE_POINTS);
-	std::copy_n(code_points.begin(), text.count, text.code_points.begin());
+	text.code_points = code_points;
 	text.style_slot = p_style_slot;
 	text.x = p_x;
 	text.baseline = p_baseline;
 	text.wide = wide == GHOSTTY_CELL_WIDE_WIDE;
-	cursor_text = text;
+	cursor_text = std::move(text);
 	return {};
 }
 
-void Painter::draw_glyphs(GhosttyRenderStateRowCells p_cells, uint32_t p_count, godot::Rect2 p_cell,
-		godot::Color p_color, uint8_t p_style_slot, float p_baseline) {
-	const size_t drawn = std::min<size_t>(p_count, MAX_DRAWN_CODE_POINTS);
-	for (size_t i = 0; i < drawn; ++i) {
-		const uint32_t code_point = code_points[i];
-		// All at the cell's origin: combining marks find their place from the font.
-		if (draw_sprite(state.text_item, p_cell, p_color, code_point, state.metrics.underline_thickness)) {
-			continue;
-		}
-		const godot::Ref font = font_for_cell(*state.font_set, code_point, p_style_slot, p_cells);
-		if (font) {
-			godot::font_draw_char(font, state.text_item, { p_cell.position.x, p_baseline }, code_point,
-					state.pixel_size, p_color, 0.0);
-		}
+void Painter::draw_text(const CellText &p_text, godot::Rect2 p_cell, godot::Color p_color, float p_baseline) {
+	// Line art of a single character is drawn as shapes that join their neighbours.
+	if (p_text.code_points.size() == 1 &&
+			draw_sprite(state.text_item, p_cell, p_color, p_text.code_points[0], state.metrics.underline_thickness)) {
+		return;
 	}
+	draw_cell_text(cell_target, p_text, p_cell.position.x, p_baseline, p_color);
 }
 
 void Painter::draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
@@ -408,28 +447,17 @@ VtStatus Painter::paint_cursor(CellPlace p_place) {
 		fill(state.text_item, rect, color);
 	}
 	if (shape == CursorShape::BLOCK && cursor_text) {
-		redraw_cursor_text(*cursor_text);
+		godot::Color text_color = state.background_color;
+		text_color.a = 1.0f;
+		CellText text;
+		text.code_points = cursor_text->code_points;
+		text.style_slot = cursor_text->style_slot;
+		text.wide = cursor_text->wide;
+		const godot::Rect2 cell{ { cursor_text->x, cursor_text->baseline - metrics.ascent },
+			{ metrics.cell_width, metrics.cell_height } };
+		draw_text(text, cell, text_color, cursor_text->baseline);
 	}
 	return {};
-}
-
-void Painter::redraw_cursor_text(const CursorText &p_text) {
-	const CellMetrics &metrics = state.metrics;
-	const godot::Rect2 cell{ { p_text.x, p_text.baseline - metrics.ascent },
-		{ metrics.cell_width, metrics.cell_height } };
-	godot::Color color = state.background_color;
-	color.a = 1.0f;
-	for (size_t i = 0; i < p_text.count; ++i) {
-		const uint32_t code_point = p_text.code_points[i];
-		if (draw_sprite(state.text_item, cell, color, code_point, metrics.underline_thickness)) {
-			continue;
-		}
-		const godot::Ref font = font_for_code_point(*state.font_set, code_point, p_text.style_slot, p_text.wide);
-		if (font) {
-			godot::font_draw_char(
-					font, state.text_item, { p_text.x, p_text.baseline }, code_point, state.pixel_size, color, 0.0);
-		}
-	}
 }
 
 void Painter::paint_exit_overlay(godot::Vector2 p_size) {
@@ -449,7 +477,7 @@ VtStatus paint(State &p_state, Frame &r_frame, godot::Vector2 p_size) {
 	}
 	r_frame.cursor = *cursor;
 	r_frame.offsets = decoration_offsets(p_state.metrics, p_state.pixel_size);
-	Painter painter(p_state, r_frame);
+	Painter painter(p_state, r_frame, godot::text_server_primary());
 	if (VtStatus rows = painter.paint_rows(); !rows) {
 		return rows;
 	}

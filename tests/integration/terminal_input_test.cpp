@@ -628,22 +628,26 @@ TEST(TerminalSelection, TheSelectionIsDrawnInvertedUntilAKeyEndsIt) {
 	for (int i = 0; i < 3; ++i) {
 		engine.step_frame(0.02);
 	}
+	// The five selected cells: one rectangle.
 	const std::vector<standin::Rect2> selected = rects_of_color(*world.background_item(reader.terminal), foreground);
-	ASSERT_EQ(selected.size(), 5u);
-	for (size_t col = 0; col < selected.size(); ++col) {
-		EXPECT_FLOAT_EQ(selected[col].position.x, 4 + col * width) << col;
-		EXPECT_FLOAT_EQ(selected[col].position.y, 4) << col;
-		EXPECT_FLOAT_EQ(selected[col].size.y, height) << col;
-	}
+	ASSERT_EQ(selected.size(), 1u);
+	EXPECT_FLOAT_EQ(selected[0].position.x, 4);
+	EXPECT_FLOAT_EQ(selected[0].position.y, 4);
+	EXPECT_FLOAT_EQ(selected[0].size.x, 5 * width);
+	EXPECT_FLOAT_EQ(selected[0].size.y, height);
 	reader.type("x");
 	for (int i = 0; i < 3; ++i) {
 		engine.step_frame(0.02);
 	}
 	// The block cursor may take the foreground too; the five selected cells are gone.
-	EXPECT_LE(rects_of_color(*world.background_item(reader.terminal), foreground).size(), 1u);
+	const std::vector<standin::Rect2> after = rects_of_color(*world.background_item(reader.terminal), foreground);
+	EXPECT_LE(after.size(), 1u);
+	for (const standin::Rect2 &rect : after) {
+		EXPECT_LE(rect.size.x, width);
+	}
 }
 
-// How the text layer draws: shaped runs ("glyph") or characters one by one ("char").
+// The commands of one kind on a canvas item.
 size_t commands_of_kind(const standin::CanvasItemRecord &p_item, const std::string &p_kind) {
 	return static_cast<size_t>(std::count_if(p_item.commands.begin(), p_item.commands.end(),
 			[&](const standin::DrawCommand &p_command) { return p_command.kind == p_kind; }));
@@ -658,18 +662,26 @@ TEST(TerminalTheme, TurningLigaturesOffDrawsPlainCharactersFromTheNextRepaint) {
 	for (int i = 0; i < 3; ++i) {
 		engine.step_frame(0.02);
 	}
-	const size_t chars_with_ligatures = commands_of_kind(*world.text_item(reader.terminal), "char");
-	EXPECT_GT(commands_of_kind(*world.text_item(reader.terminal), "glyph"), 0u);
+	// The arrow and the sign are shaped as pairs, where ligatures form.
+	const std::vector<std::string> &shaped = engine.font_record().shaped_strings;
+	EXPECT_THAT(shaped, ::testing::Contains(::testing::HasSubstr("->")));
+	EXPECT_THAT(shaped, ::testing::Contains(::testing::HasSubstr("!=")));
+	const size_t shaped_with_ligatures = shaped.size();
+	EXPECT_EQ(commands_of_kind(*world.text_item(reader.terminal), "glyph"), 7u);
 
 	engine.set_editor_setting("corvane/terminal/ligatures", Value(false));
 	for (int i = 0; i < 3; ++i) {
 		engine.step_frame(0.02);
 	}
-	const standin::CanvasItemRecord text = *world.text_item(reader.terminal);
-	EXPECT_EQ(commands_of_kind(text, "glyph"), 0u);
-	// At least the seven characters that are not blanks, each on its own.
-	EXPECT_GT(commands_of_kind(text, "char"), chars_with_ligatures);
-	EXPECT_GE(commands_of_kind(text, "char"), 7u);
+	// From then on each character is shaped alone, never with a neighbour.
+	const std::vector<std::string> later(shaped.begin() + static_cast<long>(shaped_with_ligatures), shaped.end());
+	EXPECT_THAT(later, ::testing::IsSupersetOf({ "-", ">", "!", "=" }));
+	for (const std::string &text : later) {
+		EXPECT_EQ(text.size(), 1u) << text;
+	}
+	// The seven characters that are not blanks, each on its own.
+	EXPECT_EQ(commands_of_kind(*world.text_item(reader.terminal), "glyph"), 7u);
+	EXPECT_EQ(commands_of_kind(*world.text_item(reader.terminal), "char"), 0u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -18,6 +19,16 @@ using standin::ObjectId;
 bool shaped(standin::Engine &p_engine, const std::string &p_text) {
 	const std::vector<std::string> &texts = p_engine.font_record().shaped_strings;
 	return std::find(texts.begin(), texts.end(), p_text) != texts.end();
+}
+
+// The glyphs the last repaint drew on the text item.
+size_t glyphs_drawn(TerminalWorld &p_world, ObjectId p_terminal) {
+	const auto text = p_world.text_item(p_terminal);
+	if (!text) {
+		return 0;
+	}
+	return static_cast<size_t>(std::count_if(text->commands.begin(), text->commands.end(),
+			[](const DrawCommand &p_command) { return p_command.kind == "glyph"; }));
 }
 
 const standin::CanvasItemRecord &own_item(standin::Engine &p_engine, ObjectId p_control) {
@@ -39,7 +50,7 @@ TEST(TerminalRepaint, ANewDefaultBackgroundRedrawsTheControlOnce) {
 					"' ]; do sleep 0.01; done\nprintf '\\033]11;rgb:10/20/30\\033\\\\'\n"
 					"for c in a b c; do sleep 0.05; printf $c; done\nexec sleep 30"));
 	world.start(terminal);
-	ASSERT_TRUE(world.step_until([&] { return shaped(engine, "hello"); }));
+	ASSERT_TRUE(world.step_until([&] { return glyphs_drawn(world, terminal) == 5; })) << "hello";
 	for (int i = 0; i < 5; ++i) {
 		engine.step_frame(0.02);
 	}
@@ -52,7 +63,7 @@ TEST(TerminalRepaint, ANewDefaultBackgroundRedrawsTheControlOnce) {
 	const standin::Color wanted{ 0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f };
 	ASSERT_TRUE(world.step_until([&] { return drawn_background(engine, terminal) == wanted; }, 0.02));
 	// Later repaints that leave the background as it is redraw nothing of the control.
-	ASSERT_TRUE(world.step_until([&] { return shaped(engine, "helloabc"); }, 0.02));
+	ASSERT_TRUE(world.step_until([&] { return glyphs_drawn(world, terminal) == 8; }, 0.02)) << "helloabc";
 	for (int i = 0; i < 10; ++i) {
 		engine.step_frame(0.02);
 	}
@@ -65,29 +76,30 @@ TEST(TerminalRepaint, TheShellsOutputIsDrawnOnTheTextItemAboveTheBackgroundItem)
 	TerminalWorld world;
 	standin::Engine &engine = world.engine();
 	const ObjectId terminal = world.make_terminal(
-			world.scratch().script("shell", "printf 'plain \\033[41mred\\033[0m \\342\\224\\200'\nexec sleep 30"));
+			world.scratch().script("shell", "printf 'plain-\\033[41m>red\\033[0m \\342\\224\\200'\nexec sleep 30"));
 	world.start(terminal);
-	// A background does not split a run: one run of the line's text up to the line character.
-	ASSERT_TRUE(world.step_until([&] { return shaped(engine, "plain red "); }));
+	// A background does not split a run: the arrow across it is shaped as one stretch.
+	ASSERT_TRUE(world.step_until([&] { return shaped(engine, "->"); }));
+	EXPECT_FALSE(shaped(engine, "-"));
 	const auto background = world.background_item(terminal);
 	const auto text = world.text_item(terminal);
 	ASSERT_TRUE(background && text);
 	EXPECT_EQ(text->parent, background->rid);
 	EXPECT_EQ(background->parent, engine.canvas_item_of(terminal));
-	// "red" on a red background: three cell rectangles, the fourth to sixth cells after the margin.
-	std::vector<float> xs;
-	for (const DrawCommand &command : background->commands) {
-		xs.push_back(command.rect.position.x);
-	}
-	EXPECT_THAT(xs, ::testing::SizeIs(3));
-	ASSERT_FALSE(xs.empty());
-	EXPECT_EQ(xs[0], 4 + 6 * (xs[1] - xs[0]));
+	// ">red" on a red background: one rectangle over the seventh to tenth cells after the margin.
+	ASSERT_EQ(background->commands.size(), 1u);
+	const standin::Rect2 red = background->commands[0].rect;
+	const float width = red.size.x / 4;
+	EXPECT_GT(width, 4.0f);
+	EXPECT_EQ(red.position.x, 4 + 6 * width);
+	EXPECT_EQ(red.position.y, 4);
 	// The line drawing character is a shape, not a glyph.
 	size_t shapes = 0;
 	for (const DrawCommand &command : text->commands) {
 		shapes += command.kind == "rect" ? 1 : 0;
 	}
 	EXPECT_GE(shapes, 2u);
+	EXPECT_EQ(glyphs_drawn(world, terminal), 10u) << "plain->red";
 }
 
 TEST(TerminalRepaint, AfterTheShellExitsAVeilSaysSo) {

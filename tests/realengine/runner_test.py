@@ -1,6 +1,6 @@
 """The parts of scripts/realengine that decide what a run means: the verdict of a run from
-the engine's output, the test header, the project's extension file and the Debian mirror
-taken from the machine's apt sources."""
+the engine's output, the test header, the tests a command line names, the project's extension
+file and the Debian mirror taken from the machine's apt sources."""
 
 import importlib.machinery
 import importlib.util
@@ -94,6 +94,20 @@ class Header(unittest.TestCase):
             with self.subTest(header):
                 with self.assertRaises(runner.SetupError):
                     self.make(header)
+
+
+class Choice(unittest.TestCase):
+    def test_tests_by_name_and_scenes_by_path(self):
+        self.assertEqual([test.name for test in runner.find_tests(["terminal_pixels"])], ["terminal_pixels"])
+        elsewhere = Path(tempfile.mkdtemp()) / "bench_scene.gd"
+        elsewhere.write_text("# realengine: timeout=7\nextends Node\n")
+        chosen = runner.find_tests([str(elsewhere)])
+        self.assertEqual([(test.name, test.path, test.options["timeout"]) for test in chosen],
+                         [("bench_scene", elsewhere.resolve(), 7)])
+        with self.assertRaises(runner.SetupError):
+            runner.find_tests(["no_such_test"])
+        with self.assertRaises(runner.SetupError):
+            runner.find_tests([str(elsewhere.with_name("missing.gd"))])
 
 
 class ExtensionFile(unittest.TestCase):

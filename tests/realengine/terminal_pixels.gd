@@ -3,19 +3,29 @@ extends "res://realengine/harness/realengine_test.gd"
 ## What a running Terminal puts on the screen of the real engine, read back from the window's
 ## picture: a full block fills its cell exactly, lines drawn as shapes join across cells and
 ## rows without a gap, a background colour fills its cells, and the block cursor covers its cell.
+## A second Terminal, in a picture of its own, shows clusters and symbols: a combining accent lies over its letter's cell,
+## a flag (two regional indicators, with grapheme clustering on) is one flag glyph over its two
+## cells, and symbols the emulator gives one cell stay within that cell.
 
 const SCRIPT := "#!/bin/sh\nprintf '\\342\\226\\210\\033[41m  \\033[0m\\r\\n'\n" \
 		+ "printf '\\342\\224\\200\\342\\224\\200\\342\\224\\200\\342\\224\\200\\342\\224\\200\\342\\224\\200\\r\\n'\n" \
 		+ "printf '\\342\\224\\202\\r\\n\\342\\224\\202\\033[2 q'\nexec sleep 600\n"
 const LINE_CELLS := 6
+## Row 0: e with a combining acute accent in column 2, a plain e in column 6. Row 1: the flag of
+## Germany (U+1F1E9 U+1F1EA) in columns 2 and 3. Row 2: U+2764, U+263A and U+2714 in columns 2, 4
+## and 6. Every other cell is a space.
+const GLYPH_SCRIPT := "#!/bin/sh\nprintf '\\033[?25l\\033[?2027h'\n" \
+		+ "printf '  e\\314\\201   e\\r\\n'\n" \
+		+ "printf '  \\360\\237\\207\\251\\360\\237\\207\\252\\r\\n'\n" \
+		+ "printf '  \\342\\235\\244 \\342\\230\\272 \\342\\234\\224'\n" \
+		+ "exec sleep 600\n"
 
 
 func run_test() -> void:
 	var path := OS.get_user_data_dir().path_join("pixels.sh")
-	var file := FileAccess.open(path, FileAccess.WRITE)
-	file.store_string(SCRIPT)
-	file.close()
-	check_equal(OS.execute("chmod", ["+x", path]), 0, "the script is executable")
+	_write_script(path, SCRIPT)
+	var glyph_path := OS.get_user_data_dir().path_join("glyphs.sh")
+	_write_script(glyph_path, GLYPH_SCRIPT)
 
 	var terminal: Control = ClassDB.instantiate("Terminal")
 	terminal.shell = path
@@ -79,6 +89,82 @@ func run_test() -> void:
 	var cursor := image.get_pixel(4 + w + w / 2, 4 + 3 * h + h / 2)
 	check(_distance(cursor, background) > 0.5, "the block cursor covers its cell (%s)" % cursor)
 	terminal.free()
+
+	var glyphs: Control = ClassDB.instantiate("Terminal")
+	glyphs.shell = glyph_path
+	glyphs.login_shell = false
+	glyphs.color_scheme = 1
+	glyphs.size = Vector2(400, 200)
+	add_child(glyphs)
+	for i in 60:
+		await get_tree().process_frame
+	image = await screenshot("terminal_glyphs")
+	var cells := _Cells.new(image, Vector2i(4, 4), Vector2i(w, h), background)
+	# The accent: ink in the cluster's cell that the plain e lacks, in the upper part of the cell;
+	# nothing in the cells beside it.
+	var accent := 0
+	for y in h / 2:
+		for x in w:
+			var cluster_ink := cells.ink(2, 0, x, y)
+			var plain_ink := cells.ink(6, 0, x, y)
+			accent += 1 if cluster_ink and not plain_ink else 0
+	check(accent >= 3, "the accent is drawn over the e's cell (%d pixels)" % accent)
+	check_equal(cells.ink_count(1, 0), 0, "ink in the cell left of the accented e")
+	check_equal(cells.ink_count(3, 0), 0, "ink in the cell right of the accented e")
+	# The flag of Germany: its red and gold bands show within its two cells.
+	var red := 0
+	var gold := 0
+	for col in [2, 3]:
+		for y in h:
+			for x in w:
+				var c := cells.pixel(col, 1, x, y)
+				red += 1 if c.r > 0.7 and c.g < 0.25 and c.b < 0.25 else 0
+				gold += 1 if c.r > 0.8 and c.g > 0.6 and c.b < 0.3 else 0
+	check(red >= 4 and gold >= 4, "the flag is one glyph with red and gold bands (%d red, %d gold pixels)" % [red, gold])
+	check_equal(cells.ink_count(1, 1), 0, "ink left of the flag")
+	check_equal(cells.ink_count(4, 1), 0, "ink right of the flag")
+	# One-cell symbols stay within their cells.
+	for col in [2, 4, 6]:
+		check(cells.ink_count(col, 2) >= 4, "the symbol in column %d is drawn" % col)
+	for col in [1, 3, 5, 7]:
+		check_equal(cells.ink_count(col, 2), 0, "ink in the space of column %d beside a symbol" % col)
+	glyphs.free()
+
+
+func _write_script(path: String, text: String) -> void:
+	var file := FileAccess.open(path, FileAccess.WRITE)
+	file.store_string(text)
+	file.close()
+	check_equal(OS.execute("chmod", ["+x", path]), 0, "the script %s is executable" % path.get_file())
+
+
+## The pixels of a grid of cells in a picture.
+class _Cells:
+	var image: Image
+	var origin: Vector2i
+	var cell: Vector2i
+	var background: Color
+
+	func _init(p_image: Image, p_origin: Vector2i, p_cell: Vector2i, p_background: Color) -> void:
+		image = p_image
+		origin = p_origin
+		cell = p_cell
+		background = p_background
+
+	func pixel(col: int, row: int, x: int, y: int) -> Color:
+		return image.get_pixel(origin.x + col * cell.x + x, origin.y + row * cell.y + y)
+
+	## Whether the pixel differs visibly from the background.
+	func ink(col: int, row: int, x: int, y: int) -> bool:
+		var c := pixel(col, row, x, y)
+		return absf(c.r - background.r) + absf(c.g - background.g) + absf(c.b - background.b) > 0.15
+
+	func ink_count(col: int, row: int) -> int:
+		var count := 0
+		for y in cell.y:
+			for x in cell.x:
+				count += 1 if ink(col, row, x, y) else 0
+		return count
 
 
 func _same(a: Color, b: Color) -> bool:

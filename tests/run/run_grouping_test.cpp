@@ -1,5 +1,5 @@
 // The rules that gather a row's cells into text runs, driven cell by cell as the repaint does,
-// with a recorder in place of the engine.
+// with a recorder in place of the engine; and which stretches of a run are shaped together.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,6 +181,49 @@ TEST(RunGrouping, EndingAnEmptySlotDrawsNothing) {
 	std::optional<PendingRun> slot;
 	end_run(slot, BASELINE, recorder);
 	EXPECT_TRUE(recorder.runs.empty());
+}
+
+TEST(ShapingSpans, OnlyCharactersThatMayJoinAndNeighboursThatDecideTheirFormAreShapedTogether) {
+	struct Case {
+		const char *text;
+		std::vector<TextSpan> spans;
+	};
+	const Case cases[] = {
+		{ "", {} },
+		{ "hello World 42", {} },
+		{ "->", { { 0, 2 } } },
+		{ "!", { { 0, 1 } } },
+		// Lowercase letters and spaces never decide a form: the arrow alone.
+		{ "a->b", { { 1, 3 } } },
+		{ "x -> y", { { 2, 4 } } },
+		{ "render_state", { { 6, 7 } } },
+		{ "a-b-c", { { 1, 2 }, { 3, 4 } } },
+		// Uppercase letters (a backtick after one) and digits (an arrow before one) do.
+		{ "A`", { { 0, 2 } } },
+		{ "x<-9", { { 1, 4 } } },
+		{ "3.14 (x) Q`z", { { 0, 3 }, { 5, 6 }, { 7, 8 }, { 9, 11 } } },
+		// Neighbourhoods that overlap or touch make one stretch.
+		{ "1-2-3", { { 0, 5 } } },
+		{ "A-BC-D", { { 0, 6 } } },
+		{ "A-BCD-E", { { 0, 3 }, { 4, 7 } } },
+		{ "- -", { { 0, 1 }, { 2, 3 } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::vector<TextSpan> spans = { { 9, 9 } }; // cleared first
+		shaping_spans(c.text, spans);
+		EXPECT_EQ(spans, c.spans);
+	}
+}
+
+TEST(ShapingSpans, EveryPrintableCharacterButLettersDigitsAndTheSpaceMayJoin) {
+	std::string joining;
+	for (char c = 0x20; c < 0x7F; ++c) {
+		if (may_join_glyphs(c)) {
+			joining.push_back(c);
+		}
+	}
+	EXPECT_EQ(joining, "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 }
 
 } // namespace

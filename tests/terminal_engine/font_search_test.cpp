@@ -70,11 +70,11 @@ protected:
 		return corvane::run_frame(*state, input, corvane::FrameHooks());
 	}
 
-	// The characters drawn one by one from a font.
+	// The glyphs drawn (from a font's glyph, or one character of a font).
 	std::vector<standin::DrawCommand> chars_drawn() {
 		std::vector<standin::DrawCommand> out;
 		for (const standin::DrawCommand &command : engine.canvas_items().at(state->text_item.id).commands) {
-			if (command.kind == "char") {
+			if (command.kind == "glyph" || command.kind == "char") {
 				out.push_back(command);
 			}
 		}
@@ -103,7 +103,7 @@ TEST_F(FontSearchFrames, ManyCharactersWithoutAFontCostABoundedSearchPerRepaintA
 	feed(text);
 
 	std::vector<size_t> asked; // questions of each repaint
-	std::vector<size_t> arrows_drawn; // "char" commands of the arrow in each repaint
+	std::vector<size_t> arrows_drawn; // glyphs of the arrow drawn in each repaint
 	for (int i = 0; i < 200 && state->dirty; ++i) {
 		const size_t before = questions();
 		if (!frame().repainted) {
@@ -111,9 +111,13 @@ TEST_F(FontSearchFrames, ManyCharactersWithoutAFontCostABoundedSearchPerRepaintA
 		}
 		asked.push_back(questions() - before);
 		size_t arrows = 0;
+		// No font draws the others: whatever is drawn is the arrow, in its cell.
 		for (const standin::DrawCommand &command : chars_drawn()) {
-			EXPECT_EQ(command.code_point, ARROW_WITH_STROKE) << "no font draws the others";
-			EXPECT_EQ(command.position, (standin::Vector2{ 4, 4 + 10 * 16 + 13 }));
+			// In its cell (a glyph too wide for it is drawn smaller, centred): column 0 of row 10.
+			EXPECT_GE(command.position.x, 4.0f);
+			EXPECT_LT(command.position.x, 4.0f + 8.0f);
+			EXPECT_GT(command.position.y, 4.0f + 10 * 16);
+			EXPECT_LE(command.position.y, 4.0f + 11 * 16);
 			++arrows;
 		}
 		arrows_drawn.push_back(arrows);

@@ -1,7 +1,8 @@
 // The repaint of a real State (a real shell on a real pseudo-terminal, the real emulator fed
 // escape sequences, the built-in fonts in the stand-in's text server) read back from the canvas
 // commands the stand-in records: cell colours with selection and inverse, faint, invisible and
-// decorated cells, runs and single glyphs, the cursor shapes and the exit veil.
+// decorated cells, merged backgrounds, runs, clusters and glyphs kept within their cells, the
+// cursor shapes and the exit veil.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "godot/containers.h"
 #include "godot/font_classes.h"
 #include "godot/interface.h"
+#include "godot/text_server.h"
+#include "run/text_run.h"
 #include "terminal/frame_loop.h"
 #include "terminal/repaint.h"
 #include "terminal_state_support.h"
@@ -26,8 +30,6 @@ using standin::DrawCommand;
 // underline 15 below the top; the font draws at 14 px.
 constexpr corvane::CellMetrics METRICS{ 8, 16, 13, 1, 15 };
 constexpr godot::Vector2 SIZE{ 808, 408 };
-constexpr uint32_t GRINNING_FACE = 0x1F600; // wide; the colour emoji font has it
-constexpr uint32_t COMBINING_ACUTE = 0x301;
 
 corvane::StartupOps real_font_ops() {
 	corvane::StartupOps ops;
@@ -157,9 +159,10 @@ TEST_F(Repaint, SelectionAndInverseDecideWhichColourFillsTheCellAndWhichDrawsThe
 		const char *bytes; // one cell at (0, 0)
 		bool selected;
 		std::optional<int> fill; // palette index, -1 default background, -2 default foreground
-		int text; // the same
+		std::optional<int> text; // the same; none when the cell draws no glyph (a space)
+		float alpha = 1.0f; // of the text
 	};
-	// SGR 31 red foreground (palette 1), 42 green background (palette 2).
+	// SGR 31 red foreground (palette 1), 42 green background (palette 2), 2 faint.
 	const Case cases[] = {
 		{ "plain", "\x1b[31mA", false, std::nullopt, 1 },
 		{ "selected", "\x1b[31mA", true, 1, -1 },
@@ -167,12 +170,16 @@ TEST_F(Repaint, SelectionAndInverseDecideWhichColourFillsTheCellAndWhichDrawsThe
 		{ "inverse", "\x1b[7;31;42mA", false, 1, 2 },
 		{ "inverse and selected look ordinary", "\x1b[7;31;42mA", true, 2, 1 },
 		{ "inverse and selected without a background fill the default", "\x1b[7;31mA", true, -1, 1 },
-		{ "an inverse space is a foreground block", "\x1b[7;31m ", false, 1, -1 },
+		{ "an inverse space is a foreground block", "\x1b[7;31m ", false, 1, std::nullopt },
+		{ "faint", "\x1b[2;31mA", false, std::nullopt, 1, 0.6f },
+		{ "faint and selected: the text stays faint", "\x1b[2;31mA", true, 1, -1, 0.6f },
+		{ "faint and inverse: the text stays faint", "\x1b[2;7;31;42mA", false, 1, 2, 0.6f },
+		{ "faint, inverse and selected", "\x1b[2;7;31;42mA", true, 2, 1, 0.6f },
 	};
-	auto resolve = [this](int p_index) {
-		return p_index == -1  ? color_of(scheme().background) :
-				p_index == -2 ? color_of(scheme().foreground) :
-								color_of(scheme().palette[p_index]);
+	auto resolve = [this](int p_index, float p_alpha = 1.0f) {
+		return p_index == -1  ? color_of(scheme().background, p_alpha) :
+				p_index == -2 ? color_of(scheme().foreground, p_alpha) :
+								color_of(scheme().palette[p_index], p_alpha);
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -193,9 +200,14 @@ TEST_F(Repaint, SelectionAndInverseDecideWhichColourFillsTheCellAndWhichDrawsThe
 			EXPECT_THAT(fills, ::testing::IsEmpty());
 		}
 		const std::vector<DrawCommand> drawn = text_of(texts());
+		if (!c.text) {
+			EXPECT_THAT(drawn, ::testing::IsEmpty());
+			state.reset();
+			continue;
+		}
 		ASSERT_EQ(drawn.size(), 1u);
 		EXPECT_EQ(drawn[0].position, (standin::Vector2{ 4, 17 }));
-		EXPECT_EQ(drawn[0].color, resolve(c.text));
+		EXPECT_EQ(drawn[0].color, resolve(*c.text, c.alpha));
 		state.reset();
 	}
 }
@@ -205,13 +217,11 @@ TEST_F(Repaint, ASelectedEmptyCellIsFilledWithTheDefaultForeground) {
 	feed("ab\r\n");
 	select(0, 1, 3); // "b" and two empty cells
 	paint();
+	// "b" and the empty cells fill one rectangle of one colour.
 	const std::vector<DrawCommand> fills = of_kind(backgrounds(), "rect");
-	ASSERT_EQ(fills.size(), 3u);
-	EXPECT_EQ(fills[0].rect, cell_rect(1, 0));
+	ASSERT_EQ(fills.size(), 1u);
+	EXPECT_EQ(fills[0].rect, cell_rect(1, 0, 3));
 	EXPECT_EQ(fills[0].color, color_of(scheme().foreground));
-	EXPECT_EQ(fills[1].rect, cell_rect(2, 0));
-	EXPECT_EQ(fills[1].color, color_of(scheme().foreground));
-	EXPECT_EQ(fills[2].rect, cell_rect(3, 0));
 	// "a" as it is, "b" in the default background.
 	const std::vector<DrawCommand> drawn = text_of(texts());
 	ASSERT_EQ(drawn.size(), 2u);
@@ -329,59 +339,133 @@ TEST_F(Repaint, OverlineIsAtTheTopOfTheCell) {
 
 TEST_F(Repaint, AnInvisibleCellShowsOnlyItsBackgroundAndEndsTheRun) {
 	start();
-	feed("\x1b[?25lab\x1b[8;4;9;53;41mc\x1b[0mde\r\n");
+	feed("\x1b[?25la=\x1b[8;4;9;53;41mc\x1b[0m=e\r\n");
 	paint();
 	const std::vector<DrawCommand> fills = of_kind(backgrounds(), "rect");
 	ASSERT_EQ(fills.size(), 1u);
 	EXPECT_EQ(fills[0].rect, cell_rect(2, 0));
 	EXPECT_EQ(fills[0].color, color_of(scheme().palette[1]));
-	// "ab" and "de" are two runs; nothing is drawn over the third cell, and no decoration.
+	// "a=" and "=e" are two runs: the two signs are never shaped together, as "==" (each is
+	// shaped alone, the second drawn from the first's); nothing is drawn over the third cell,
+	// and no decoration.
 	EXPECT_THAT(of_kind(texts(), "rect"), ::testing::IsEmpty());
 	EXPECT_THAT(text_xs(texts()), ::testing::ElementsAre(4, 12, 28, 36));
-	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "ab", "de" }));
+	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "=", "a", "e" }));
 }
 
-TEST_F(Repaint, ClustersDrawTheirFirstEightCodePointsAtOneOrigin) {
+// The font a glyph command drew with.
+uint64_t font_rid(const godot::Ref &p_font) {
+	return godot::variant_to_rid(*godot::array_get(godot::font_get_rids(p_font), 0))->id;
+}
+
+TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 	struct Case {
-		size_t marks;
-		size_t drawn;
+		const char *what;
+		std::string cluster; // drawn in the second cell
+		size_t glyphs; // what the shaper makes of it
 	};
-	for (const Case c : { Case{ 1, 2 }, Case{ 9, 8 } }) {
-		SCOPED_TRACE(c.marks);
+	std::string ten_marks = "q";
+	for (int i = 0; i < 9; ++i) {
+		ten_marks += "\xcc\x81"; // U+0301
+	}
+	const Case cases[] = {
+		// JetBrains Mono has no precomposed q with an acute: a base and a mark moved onto it.
+		{ "a letter and a combining mark", "q\xcc\x81", 2 },
+		{ "a letter and nine marks, all drawn", ten_marks, 10 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
 		start();
-		std::string bytes = "\x1b[?25le";
-		for (size_t i = 0; i < c.marks; ++i) {
-			bytes += "\xcc\x81"; // U+0301
-		}
-		feed(bytes + "\r\n");
+		state->pixel_size = 13; // the letter fits the 8-pixel cell as it is
+		feed("\x1b[?25l " + c.cluster + "\r\n");
 		paint();
-		const std::vector<DrawCommand> chars = of_kind(texts(), "char");
-		ASSERT_EQ(chars.size(), c.drawn);
-		EXPECT_EQ(chars[0].code_point, static_cast<uint32_t>('e'));
-		for (const DrawCommand &drawn : chars) {
-			EXPECT_EQ(drawn.position, (standin::Vector2{ 4, 17 }));
+		EXPECT_THAT(engine.font_record().shaped_strings, ::testing::Contains(c.cluster));
+		const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+		ASSERT_EQ(glyphs.size(), c.glyphs);
+		EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 12, 17 })) << "the base at the cell's origin";
+		for (const DrawCommand &glyph : glyphs) {
+			EXPECT_EQ(glyph.font.id, font_rid(state->font_set->fonts[corvane::FONT_REGULAR]));
 		}
-		EXPECT_EQ(chars[1].code_point, COMBINING_ACUTE);
+		// The mark follows its base, where the shaper put it: past the cell's origin.
+		EXPECT_GT(glyphs[1].position.x, 12.0f);
 		state.reset();
 	}
 }
 
+// With grapheme clustering on, a flag (two regional indicators), a skin tone and a family
+// joined by zero-width joiners are each one cluster over two cells: shaped as one string in the
+// colour emoji font, they come out as one glyph.
+TEST_F(Repaint, EmojiSequencesOfAClusterAreOneGlyph) {
+	const char *sequences[] = {
+		"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", // U+1F1E9 U+1F1EA, the flag of Germany
+		"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", // U+1F44D U+1F3FD, thumbs up, medium skin tone
+		"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", // man, woman, girl
+	};
+	for (const char *sequence : sequences) {
+		SCOPED_TRACE(sequence);
+		start();
+		state->pixel_size = 12; // so that the glyph fits the two 8-pixel cells as it is
+		feed(std::string("\x1b[?25l\x1b[?2027h") + sequence + "x\r\n");
+		paint();
+		EXPECT_THAT(engine.font_record().shaped_strings, ::testing::Contains(sequence));
+		const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+		ASSERT_EQ(glyphs.size(), 2u) << "the sequence's glyph and the x after it";
+		EXPECT_EQ(glyphs[0].font.id, font_rid(state->font_set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]));
+		EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 4, 17 }));
+		EXPECT_EQ(glyphs[1].position, (standin::Vector2{ 20, 17 })) << "the x in the third cell";
+		state.reset();
+	}
+}
+
+// U+2764, U+263A and U+2714 take one cell, but the emoji fonts, which the lookup chooses for
+// some of them, draw them about two cells wide: each comes from a font of the set that draws it
+// within its cell, at the full size.
+TEST_F(Repaint, ANarrowCellsGlyphStaysInItsCell) {
+	start();
+	state->metrics.cell_width = 9; // as wide as the font's cells at 14 px
+	feed("\x1b[?25l\xe2\x9d\xa4 \xe2\x98\xba \xe2\x9c\x94\r\n");
+	paint();
+	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+	ASSERT_EQ(glyphs.size(), 3u);
+	const uint32_t symbols[] = { 0x2764, 0x263A, 0x2714 };
+	bool lookup_too_wide = false;
+	for (size_t i = 0; i < 3; ++i) {
+		SCOPED_TRACE(i);
+		const godot::Ref chosen = corvane::font_for_code_point(*state->font_set, symbols[i], 0, false);
+		ASSERT_TRUE(chosen);
+		const bool chosen_too_wide = godot::font_get_char_size(chosen, symbols[i], 14).x > 9.0f;
+		lookup_too_wide = lookup_too_wide || chosen_too_wide;
+		const godot::Ref *used = nullptr;
+		for (const godot::Ref &font : state->font_set->fonts) {
+			used = font_rid(font) == glyphs[i].font.id ? &font : used;
+		}
+		ASSERT_NE(used, nullptr) << "a font of the set";
+		EXPECT_LE(godot::font_get_char_size(*used, symbols[i], 14).x, 9.0f) << "it draws the symbol within the cell";
+		if (chosen_too_wide) {
+			EXPECT_FALSE(*used == chosen);
+		}
+		EXPECT_EQ(glyphs[i].font_size, 14);
+		EXPECT_EQ(glyphs[i].position, (standin::Vector2{ 4.0f + 18.0f * static_cast<float>(i), 17 }));
+	}
+	EXPECT_TRUE(lookup_too_wide) << "the lookup gives a font too wide for one of them";
+}
+
 TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnlyABackground) {
 	start();
+	state->pixel_size = 12; // the face fits its two 8-pixel cells as it is
 	feed("\x1b[?25l\x1b[41m\xf0\x9f\x98\x80\x1b[0m\r\n"); // U+1F600 on red
 	paint();
+	// Both cells are red: one rectangle.
 	const std::vector<DrawCommand> fills = of_kind(backgrounds(), "rect");
-	ASSERT_EQ(fills.size(), 2u);
-	EXPECT_EQ(fills[0].rect, cell_rect(0, 0));
-	EXPECT_EQ(fills[1].rect, cell_rect(1, 0));
-	const std::vector<DrawCommand> chars = of_kind(texts(), "char");
-	ASSERT_EQ(chars.size(), 1u);
-	EXPECT_EQ(chars[0].code_point, GRINNING_FACE);
-	EXPECT_EQ(chars[0].position, (standin::Vector2{ 4, 17 }));
+	ASSERT_EQ(fills.size(), 1u);
+	EXPECT_EQ(fills[0].rect, cell_rect(0, 0, 2));
+	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+	ASSERT_EQ(glyphs.size(), 1u);
+	EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 4, 17 }));
+	EXPECT_EQ(glyphs[0].font_size, 12);
+	EXPECT_EQ(engine.font_record().shaped_strings, std::vector<std::string>{ "\xf0\x9f\x98\x80" });
 	// The wide cell takes the colour emoji font.
-	EXPECT_EQ(engine.class_of(chars[0].font_object), "FontFile");
-	EXPECT_EQ(chars[0].font_object,
-			godot::gdi().object_get_instance_id(state->font_set->fonts[corvane::FONT_NOTO_COLOR_EMOJI].get()));
+	EXPECT_EQ(glyphs[0].font.id, font_rid(state->font_set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]));
 }
 
 TEST_F(Repaint, LineArtIsDrawnAsShapesInTheCell) {
@@ -402,22 +486,24 @@ TEST_F(Repaint, LineArtIsDrawnAsShapesInTheCell) {
 
 TEST_F(Repaint, RunsBreakAtColourStyleAndTheCursorAndAreShapedOncePerScreen) {
 	start();
-	feed("abc\x1b[1mdef\x1b[0mghi\x1b[32mjk\x1b[0m\x1b[1;5H");
-	// The cursor (a block) stands on "e": "d" and "f" are single characters around it, and
-	// "e" is drawn again over the block.
+	// Every break falls inside a pair that would join: "->" across a change to bold, "==" across
+	// a change of colour, "->" around the cursor (a block on the hyphen, drawn on its own and
+	// again over the block). Uppercase letters beside a sign are shaped with it: the stretches
+	// show where the runs ended ("A->B", "==C" and "X->Y" would be one run each).
+	feed("A-\x1b[1m>B\x1b[0m=\x1b[32m=C\x1b[0m X->Y\x1b[1;10H");
 	paint();
-	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "abc", "ghi", "jk" }));
-	std::vector<std::string> kinds;
-	for (const DrawCommand &command : text_of(texts())) {
-		kinds.push_back(command.kind);
+	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "A-", ">B", "=", "=C", "X", "-", ">Y" }));
+	const std::vector<DrawCommand> drawn = text_of(texts());
+	for (const DrawCommand &command : drawn) {
+		EXPECT_EQ(command.kind, "glyph");
 	}
-	EXPECT_THAT(kinds,
-			::testing::ElementsAre("glyph", "glyph", "glyph", "char", "char", "char", "glyph", "glyph", "glyph",
-					"glyph", "glyph", "char"));
-	EXPECT_THAT(text_xs(texts()), ::testing::ElementsAre(4, 12, 20, 28, 36, 44, 52, 60, 68, 76, 84, 36));
+	EXPECT_THAT(text_xs(texts()), ::testing::ElementsAre(4, 12, 20, 28, 36, 44, 52, 68, 76, 84, 92, 76));
+	ASSERT_EQ(drawn.size(), 12u);
+	EXPECT_EQ(drawn[2].font.id, font_rid(state->font_set->fonts[corvane::FONT_BOLD])) << "> is bold";
+	EXPECT_EQ(drawn[5].color, color_of(scheme().palette[2])) << "the second = is green";
 	// An unchanged screen shapes nothing more.
 	paint();
-	EXPECT_EQ(engine.font_record().shaped_strings.size(), 3u);
+	EXPECT_EQ(engine.font_record().shaped_strings.size(), 7u);
 	EXPECT_EQ(text_of(texts()).size(), 12u);
 }
 
@@ -426,11 +512,15 @@ TEST_F(Repaint, WithoutLigaturesEveryCharacterIsDrawnAlone) {
 	state->ligatures_on = false;
 	feed("\x1b[?25la->b\r\n");
 	paint();
-	EXPECT_THAT(engine.font_record().shaped_strings, ::testing::IsEmpty());
-	const std::vector<DrawCommand> chars = of_kind(texts(), "char");
-	ASSERT_EQ(chars.size(), 4u);
-	EXPECT_EQ(chars[1].code_point, static_cast<uint32_t>('-'));
-	EXPECT_EQ(chars[1].position, (standin::Vector2{ 12, 17 }));
+	// Each character shaped alone, never a pair: the hyphen and the sign keep their own glyphs.
+	EXPECT_EQ(engine.font_record().shaped_strings, (std::vector<std::string>{ "a", "-", ">", "b" }));
+	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+	ASSERT_EQ(glyphs.size(), 4u);
+	EXPECT_THAT(text_xs(texts()), ::testing::ElementsAre(4, 12, 20, 28));
+	const godot::Ref server = godot::text_server_primary();
+	const godot::Array rids = godot::font_get_rids(state->font_set->fonts[corvane::FONT_REGULAR]);
+	EXPECT_EQ(glyphs[1].glyph_index, corvane::shape_text(server, "-", rids, 14).at(0).index);
+	EXPECT_NE(glyphs[1].glyph_index, corvane::shape_text(server, "->", rids, 14).at(0).index);
 }
 
 struct CursorCase {
@@ -469,13 +559,19 @@ TEST_F(Repaint, CursorShapesFollowTheStyleTheShellAsksFor) {
 			}
 		}
 		EXPECT_EQ(rects, c.rects);
-		// What comes after the cursor: the character again, in the background colour.
+		// What comes after the cursor: the character again, as the cell drew it, in the background
+		// colour.
 		const std::vector<DrawCommand> after(
 				texts().begin() + static_cast<long>(std::min(first + c.rects.size(), texts().size())), texts().end());
 		if (c.redrawn) {
 			ASSERT_EQ(after.size(), 1u);
-			EXPECT_EQ(after[0].kind, "char");
-			EXPECT_EQ(after[0].position, (standin::Vector2{ 4, 17 }));
+			const DrawCommand own = text_of(texts()).front();
+			EXPECT_EQ(after[0].kind, "glyph");
+			EXPECT_EQ(after[0].glyph_index, own.glyph_index);
+			EXPECT_EQ(after[0].font, own.font);
+			EXPECT_EQ(after[0].font_size, own.font_size);
+			EXPECT_EQ(after[0].position, own.position);
+			EXPECT_GE(after[0].position.x, 4.0f);
 			EXPECT_EQ(after[0].color, color_of(scheme().background));
 		} else {
 			EXPECT_THAT(after, ::testing::IsEmpty());
