@@ -87,7 +87,8 @@ IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
 PtyReader::PtyReader(
 		std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch) :
 	fd(std::move(p_fd)),
-	ring(new std::uint8_t[p_capacity]), capacity(p_capacity), wake_fd(std::move(p_wake)),
+	ring(new std::uint8_t[p_capacity]), capacity(p_capacity),
+	wake_room(std::max<std::size_t>(1, std::min(READER_WAKE_ROOM, p_capacity / 2))), wake_fd(std::move(p_wake)),
 	exit_watch(std::move(p_exit_watch)) {
 	// Without a way to watch the child, the owner asks every frame, as it would without a
 	// reader.
@@ -114,8 +115,12 @@ void PtyReader::consume(std::size_t p_count) {
 	const std::size_t filled = head.load(std::memory_order_acquire) - read_at;
 	// Sequentially consistent with the thread's flag and check, so that either it sees the
 	// room or this sees it waiting.
-	tail.store(read_at + std::min(p_count, filled), std::memory_order_seq_cst);
-	if (waiting_for_room.exchange(false, std::memory_order_seq_cst)) {
+	const std::size_t taken = std::min(p_count, filled);
+	tail.store(read_at + taken, std::memory_order_seq_cst);
+	// The thread waits for a good stretch of room, not for every slice taken: a wake-up per
+	// slice cost more than the reading itself under a slow flood.
+	if (capacity - (filled - taken) >= wake_room && waiting_for_room.load(std::memory_order_seq_cst) &&
+			waiting_for_room.exchange(false, std::memory_order_seq_cst)) {
 		wake();
 	}
 }
@@ -143,7 +148,7 @@ void PtyReader::run() {
 		const std::size_t write_at = head.load(std::memory_order_relaxed);
 		const std::size_t read_at = tail.load(std::memory_order_seq_cst);
 		const bool done = ended.load(std::memory_order_relaxed);
-		if (!done && write_at - read_at == capacity) {
+		if (!done && capacity - (write_at - read_at) < wake_room) {
 			wait_for_room_or_stop();
 			continue;
 		}
@@ -160,7 +165,20 @@ void PtyReader::run() {
 			exit_seen.store(true, std::memory_order_release);
 		}
 		if (ready.input) {
-			fill_once(write_at, read_at, ready.hung_up);
+			fill(ready.hung_up);
+		}
+	}
+}
+
+// Reads until the master has nothing more now or the ring is full: while output streams in,
+// one poll() serves many reads (the kernel hands out a pseudo-terminal's output a few KiB
+// at a time).
+void PtyReader::fill(bool p_hung_up) {
+	while (true) {
+		const std::size_t write_at = head.load(std::memory_order_relaxed);
+		const std::size_t read_at = tail.load(std::memory_order_acquire);
+		if (write_at - read_at == capacity || fill_once(write_at, read_at, p_hung_up) == 0) {
+			return;
 		}
 	}
 }
@@ -194,7 +212,7 @@ void PtyReader::wait_for_room_or_stop() {
 	waiting_for_room.store(true, std::memory_order_seq_cst);
 	// Room made between the check and the flag would not wake us: look once more.
 	const std::size_t filled = head.load(std::memory_order_relaxed) - tail.load(std::memory_order_seq_cst);
-	if (filled < capacity || stopping.load(std::memory_order_acquire)) {
+	if (capacity - filled >= wake_room || stopping.load(std::memory_order_acquire)) {
 		waiting_for_room.store(false, std::memory_order_relaxed);
 		return;
 	}

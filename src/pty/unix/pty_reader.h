@@ -31,6 +31,9 @@ namespace corvane {
 // Bytes the ring holds: what the emulator takes in a busy frame, so that the shell can
 // write on for a whole frame while the editor is busy elsewhere.
 inline constexpr std::size_t READER_RING_BYTES = 4194304;
+// Once the ring is full, the thread reads again when this much room was made (or half the
+// ring, when that is less).
+inline constexpr std::size_t READER_WAKE_ROOM = 65536;
 
 class PtyReader {
 public:
@@ -62,12 +65,14 @@ private:
 	PtyReader(std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch);
 	void run();
 	void wait_for_room_or_stop();
+	void fill(bool p_hung_up);
 	std::size_t fill_once(std::size_t p_head, std::size_t p_tail, bool p_hung_up);
 	void wake();
 
 	std::shared_ptr<const UniqueFd> fd;
 	std::unique_ptr<std::uint8_t[]> ring; // left uninitialised: pages are touched as they fill
 	const std::size_t capacity;
+	const std::size_t wake_room; // READER_WAKE_ROOM, at most half the ring
 	UniqueFd wake_fd; // an eventfd: stop, or room was made
 	UniqueFd exit_watch; // a pidfd, or closed
 
