@@ -1,6 +1,7 @@
 // Whether bytes from outside (environment variables, titles, paths) are well-formed UTF-8
-// text: no overlong forms, surrogates or code points above U+10FFFF. Pure function, no
-// thread rule; shared by every module that takes text from the operating system.
+// text: no overlong forms, surrogates or code points above U+10FFFF; and the UTF-8 form of a
+// code point. Pure functions, no thread rule; shared by every module that takes text from
+// the operating system or hands characters to the engine.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,29 @@ inline bool is_valid_utf8(std::string_view p_text) {
 		i += length;
 	}
 	return true;
+}
+
+// Appends the UTF-8 form of a code point (1 to 4 bytes) to any container of char-sized
+// bytes (std::string, std::vector<uint8_t>). A code point above U+10FFFF or a surrogate is
+// encoded as its bits say; callers hand over scalar values.
+template <typename Bytes>
+void append_utf8(Bytes &r_out, std::uint32_t p_code_point) {
+	using Byte = typename Bytes::value_type;
+	if (p_code_point < 0x80) {
+		r_out.push_back(static_cast<Byte>(p_code_point));
+	} else if (p_code_point < 0x800) {
+		r_out.push_back(static_cast<Byte>(0xC0 | (p_code_point >> 6)));
+		r_out.push_back(static_cast<Byte>(0x80 | (p_code_point & 0x3F)));
+	} else if (p_code_point < 0x10000) {
+		r_out.push_back(static_cast<Byte>(0xE0 | (p_code_point >> 12)));
+		r_out.push_back(static_cast<Byte>(0x80 | ((p_code_point >> 6) & 0x3F)));
+		r_out.push_back(static_cast<Byte>(0x80 | (p_code_point & 0x3F)));
+	} else {
+		r_out.push_back(static_cast<Byte>(0xF0 | (p_code_point >> 18)));
+		r_out.push_back(static_cast<Byte>(0x80 | ((p_code_point >> 12) & 0x3F)));
+		r_out.push_back(static_cast<Byte>(0x80 | ((p_code_point >> 6) & 0x3F)));
+		r_out.push_back(static_cast<Byte>(0x80 | (p_code_point & 0x3F)));
+	}
 }
 
 } // namespace corvane

@@ -8,6 +8,7 @@
 
 #include "godot/containers.h"
 #include "godot/font_classes.h"
+#include "utf8.h"
 
 namespace corvane {
 
@@ -46,27 +47,6 @@ uint64_t fallback_key(uint32_t p_code_point, bool p_wide) {
 
 bool is_scalar_value(uint32_t p_code_point) {
 	return p_code_point <= 0x10FFFF && (p_code_point < 0xD800 || p_code_point > 0xDFFF);
-}
-
-// UTF-8 of a Unicode scalar value.
-std::string utf8_of(uint32_t p_code_point) {
-	std::string out;
-	if (p_code_point < 0x80) {
-		out.push_back(static_cast<char>(p_code_point));
-	} else if (p_code_point < 0x800) {
-		out.push_back(static_cast<char>(0xC0 | (p_code_point >> 6)));
-		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	} else if (p_code_point < 0x10000) {
-		out.push_back(static_cast<char>(0xE0 | (p_code_point >> 12)));
-		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	} else {
-		out.push_back(static_cast<char>(0xF0 | (p_code_point >> 18)));
-		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 12) & 0x3F)));
-		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	}
-	return out;
 }
 
 // Whether the cell the iterator stands on holds a wide character; a failed read is narrow.
@@ -171,7 +151,7 @@ int16_t loaded_fallback_for(const FontSet &p_set, uint32_t p_code_point) {
 std::string utf8_of(std::span<const uint32_t> p_code_points) {
 	std::string out;
 	for (uint32_t code_point : p_code_points) {
-		out += utf8_of(code_point);
+		append_utf8(out, code_point);
 	}
 	return out;
 }

@@ -6,6 +6,7 @@
 #include "godot/font_classes.h"
 #include "godot/text_server.h"
 #include "run/text_run.h"
+#include "utf8.h"
 
 namespace corvane {
 
@@ -16,24 +17,6 @@ constexpr size_t FIRST_SYMBOL_FONT = FONT_BOLD_ITALIC + 1;
 
 uint64_t character_key(uint32_t p_code_point, uint8_t p_style_slot, bool p_wide) {
 	return (static_cast<uint64_t>(p_code_point) << 8) | (static_cast<uint64_t>(p_style_slot) << 1) | (p_wide ? 1 : 0);
-}
-
-void append_utf8(std::string &r_text, uint32_t p_code_point) {
-	if (p_code_point < 0x80) {
-		r_text.push_back(static_cast<char>(p_code_point));
-	} else if (p_code_point < 0x800) {
-		r_text.push_back(static_cast<char>(0xC0 | (p_code_point >> 6)));
-		r_text.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	} else if (p_code_point < 0x10000) {
-		r_text.push_back(static_cast<char>(0xE0 | (p_code_point >> 12)));
-		r_text.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		r_text.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	} else {
-		r_text.push_back(static_cast<char>(0xF0 | (p_code_point >> 18)));
-		r_text.push_back(static_cast<char>(0x80 | ((p_code_point >> 12) & 0x3F)));
-		r_text.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		r_text.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	}
 }
 
 // The cluster's key: the style slot and the wide flag, then the text.

@@ -4,6 +4,7 @@
 
 #include "terminal/emulator_ops.h"
 #include "terminal/key_table.h"
+#include "utf8.h"
 
 namespace corvane {
 
@@ -11,26 +12,6 @@ namespace {
 
 // Modifiers that do not turn a key into a command: Shift and Alt.
 constexpr GhosttyMods TEXT_MODS = GHOSTTY_MODS_SHIFT | GHOSTTY_MODS_ALT;
-
-// Writes the UTF-8 form of a Unicode scalar value (1 to 4 bytes) into r_out, reusing its storage.
-void assign_utf8(uint32_t p_code_point, std::vector<uint8_t> &r_out) {
-	r_out.clear();
-	if (p_code_point < 0x80) {
-		r_out.push_back(static_cast<uint8_t>(p_code_point));
-	} else if (p_code_point < 0x800) {
-		r_out.push_back(static_cast<uint8_t>(0xC0 | (p_code_point >> 6)));
-		r_out.push_back(static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)));
-	} else if (p_code_point < 0x10000) {
-		r_out.push_back(static_cast<uint8_t>(0xE0 | (p_code_point >> 12)));
-		r_out.push_back(static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		r_out.push_back(static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)));
-	} else {
-		r_out.push_back(static_cast<uint8_t>(0xF0 | (p_code_point >> 18)));
-		r_out.push_back(static_cast<uint8_t>(0x80 | ((p_code_point >> 12) & 0x3F)));
-		r_out.push_back(static_cast<uint8_t>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		r_out.push_back(static_cast<uint8_t>(0x80 | (p_code_point & 0x3F)));
-	}
-}
 
 bool is_scalar_value(int64_t p_code_point) {
 	return p_code_point >= 0 && p_code_point < 0x110000 && !(p_code_point >= 0xD800 && p_code_point <= 0xDFFF);
@@ -143,7 +124,8 @@ std::span<const uint8_t> encode_key(InputState &p_input, GhosttyTerminal p_termi
 			p_input.key.text.emplace();
 			p_input.key.text->reserve(4);
 		}
-		assign_utf8(*text, *p_input.key.text);
+		p_input.key.text->clear();
+		append_utf8(*p_input.key.text, *text);
 		ghostty_key_event_set_utf8(
 				event, reinterpret_cast<const char *>(p_input.key.text->data()), p_input.key.text->size());
 	} else {

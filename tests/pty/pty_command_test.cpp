@@ -4,6 +4,7 @@
 #include "pty/unix/pty_command.h"
 #include "pty/unix/pty_env.h"
 #include "pty/unix/pty_pair.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -49,6 +50,31 @@ TEST(PtyEnvironment, Utf8Validity) {
 	};
 	for (const auto &[text, valid] : cases) {
 		EXPECT_EQ(is_valid_utf8(text), valid) << "text: " << text;
+	}
+}
+
+TEST(Utf8, EncodesEachLengthAtItsBoundsAndReadsBackValid) {
+	const std::pair<uint32_t, std::string> cases[] = {
+		{ 0x41, "A" },
+		{ 0x7F, "\x7F" },
+		{ 0x80, "\xC2\x80" },
+		{ 0x301, "\xCC\x81" },
+		{ 0x7FF, "\xDF\xBF" },
+		{ 0x800, "\xE0\xA0\x80" },
+		{ 0xFFFD, "\xEF\xBF\xBD" },
+		{ 0x10000, "\xF0\x90\x80\x80" },
+		{ 0x1F600, "\xF0\x9F\x98\x80" },
+		{ 0x10FFFF, "\xF4\x8F\xBF\xBF" },
+	};
+	for (const auto &[code_point, expected] : cases) {
+		SCOPED_TRACE(code_point);
+		std::string text = "x";
+		append_utf8(text, code_point);
+		EXPECT_EQ(text, "x" + expected);
+		EXPECT_TRUE(is_valid_utf8(text));
+		std::vector<uint8_t> bytes;
+		append_utf8(bytes, code_point);
+		EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 	}
 }
 

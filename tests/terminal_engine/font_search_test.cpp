@@ -14,6 +14,7 @@
 #include "terminal/frame_loop.h"
 #include "terminal/state.h"
 #include "terminal_state_support.h"
+#include "utf8.h"
 
 namespace corvane_test {
 namespace {
@@ -24,24 +25,6 @@ constexpr uint32_t UNCOVERED_COUNT = 2000;
 constexpr uint32_t ARROW_WITH_STROKE = 0x2900; // only DejaVu Serif of Debian's fonts-dejavu-core
 constexpr size_t ARROW_AT = 1000; // the cell (0, 10)
 constexpr size_t QUESTIONS_PER_REPAINT = 4;
-
-std::string utf8_of(uint32_t p_code_point) {
-	std::string out;
-	if (p_code_point < 0x800) {
-		out.push_back(static_cast<char>(0xC0 | (p_code_point >> 6)));
-		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	} else if (p_code_point < 0x10000) {
-		out.push_back(static_cast<char>(0xE0 | (p_code_point >> 12)));
-		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	} else {
-		out.push_back(static_cast<char>(0xF0 | (p_code_point >> 18)));
-		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 12) & 0x3F)));
-		out.push_back(static_cast<char>(0x80 | ((p_code_point >> 6) & 0x3F)));
-		out.push_back(static_cast<char>(0x80 | (p_code_point & 0x3F)));
-	}
-	return out;
-}
 
 class FontSearchFrames : public ::testing::Test {
 protected:
@@ -98,7 +81,7 @@ TEST_F(FontSearchFrames, ManyCharactersWithoutAFontCostABoundedSearchPerRepaintA
 	limits.time = std::chrono::minutes(1); // the count is the bound here
 	std::string text = "\x1b[?25l";
 	for (uint32_t i = 0; i < UNCOVERED_COUNT; ++i) {
-		text += utf8_of(i == ARROW_AT ? ARROW_WITH_STROKE : FIRST_UNCOVERED + i);
+		corvane::append_utf8(text, i == ARROW_AT ? ARROW_WITH_STROKE : FIRST_UNCOVERED + i);
 	}
 	feed(text);
 
