@@ -2,13 +2,14 @@
 // callbacks, the input and render objects, the two canvas items drawn into, the shared font
 // set, and the clocks and flags of the frame loop.
 //
-// Main thread only. It is created whole by a successful start (startup.h) and released whole
+// Main thread only, but for the reader thread its `reader` runs (pty_reader.h), which touches
+// nothing of the State. It is created whole by a successful start (startup.h) and released whole
 // when the node is freed or a later start replaces it; the node owns it exclusively. It owns
 // everything in it except the font set (shared by the thread's terminals) and the three
 // shared cells, which the emulator's callbacks box holds too. The destructor releases the
-// parts in a fixed order (canvas items, emulator, callbacks, session with its child, ...),
-// whichever of them exist, so a start that fails half way releases what it built the same
-// way.
+// parts in a fixed order (canvas items, emulator, callbacks, reader thread, session with its
+// child, ...), whichever of them exist, so a start that fails half way releases what it built
+// the same way.
 #pragma once
 
 #include <cstdint>
