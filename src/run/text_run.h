@@ -10,8 +10,8 @@
 // - the text of a cell drawn on its own (a character outside the runs, or a cluster of several
 //   code points): shaped as one string in the font chosen for its first character, with the
 //   set's other fonts behind it, and kept within its cells (by another font of the set that
-//   fits, else drawn smaller, centred). Single characters are kept for the life of the caches, clusters
-//   kept and evicted like stretches.
+//   fits, else drawn smaller, centred). Single characters are kept for the life of the caches,
+//   clusters kept and evicted like stretches.
 //
 // Thread rule: main thread only (engine calls). Each terminal owns one RunCaches in its State,
 // used only during that terminal's repaint; a font-size change replaces it with a fresh one,

@@ -19,8 +19,8 @@ struct State;
 
 // The terminal's current selection as plain text: rows the terminal wrapped because a line
 // was longer than the grid is wide are joined back into that line, hard line ends stay, and
-// trailing blanks are trimmed. None when there is no selection, the formatter fails or the text is not
-// valid UTF-8.
+// trailing blanks are trimmed. None when there is no selection, the formatter fails or the
+// text is not valid UTF-8.
 std::optional<std::string> selection_text(GhosttyTerminal p_terminal);
 
 // Copies the selection to the clipboard, or with p_primary to the primary selection where

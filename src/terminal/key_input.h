@@ -52,9 +52,9 @@ std::optional<uint32_t> ctrl_character(const KeyInput &p_key);
 
 // Fills the InputState's key event and encodes it for the terminal's modes. A key with Ctrl
 // goes as its ctrl_character, with Ctrl used up, unless the program turned on the kitty
-// keyboard protocol, whose sequences the encoder makes from the key and its modifiers. The bytes are a
-// view of the scratch buffer, valid until the next encode; empty when the key produces
-// nothing (a release without release reports, say) or the encoder failed.
+// keyboard protocol, whose sequences the encoder makes from the key and its modifiers. The
+// bytes are a view of the scratch buffer, valid until the next encode; empty when the key
+// produces nothing (a release without release reports, say) or the encoder failed.
 std::span<const uint8_t> encode_key(InputState &p_input, GhosttyTerminal p_terminal, const KeyInput &p_key);
 
 } // namespace corvane

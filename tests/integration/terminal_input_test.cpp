@@ -529,7 +529,8 @@ TEST(TerminalFontSize, OutsideTheEditorTheShortcutsKeysDoNotChangeTheSize) {
 	EXPECT_TRUE(world.engine().push_input(world.engine().make_key_event(key('=', '=', CTRL))));
 	ASSERT_TRUE(world.step_until([&] { return world.report("size").size() >= 2; }));
 	const std::vector<std::string> lines = world.report("size");
-	// The same size; the key went to the program as the "=" xterm sends for it, read before the answer.
+	// The same size; the key went to the program as the "=" xterm sends for it, read before the
+	// answer.
 	const std::string step = "cell-size ";
 	ASSERT_TRUE(lines[0].starts_with(step));
 	EXPECT_EQ(lines[1], step + "=" + lines[0].substr(step.size()));
