@@ -95,9 +95,9 @@ func _check_uncovered_flood() -> void:
 	var background := image.get_pixel(1200, 700)
 	var arrow := _inked(image, Rect2i(4, 4, 6, 14), background)
 	check(arrow >= 4, "U+2900 among the uncovered characters is drawn from DejaVu Serif (%d pixels)" % arrow)
-	# The arrow is wider than its cell and reaches into the next one; the cells after that hold
-	# characters no font has.
-	var next_cells := _inked(image, Rect2i(4 + 2 * 6, 4, 6 * 20, 14), background)
+	# DejaVu Serif's arrow is wider than a cell: it is drawn smaller, within its own. The cells
+	# after it hold characters no font has.
+	var next_cells := _inked(image, Rect2i(4 + 6, 4, 6 * 21, 14), background)
 	check_equal(next_cells, 0, "pixels in the cells of characters no font has")
 	terminal.free()
 
