@@ -8,6 +8,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ## notch. Wheel and pan events with amounts that are not finite, pushed through the engine's
 ## input between them, change nothing.
 
+const WindowInput := preload("res://realengine/harness/window_input.gd")
+
 const PROGRAM := "/tmp/corvane-x-input.sh"
 const READY := "/tmp/corvane-x-ready"
 const REPORTS := "/tmp/corvane-x-reports"
@@ -32,37 +34,32 @@ func run_test() -> void:
 	program.store_string(PROGRAM_TEXT % [READY, REPORTS, REPORTS, REPORTS])
 	program.close()
 
-	_terminal = ClassDB.instantiate("Terminal")
-	_terminal.shell = "/bin/bash"
-	_terminal.login_shell = false
-	_terminal.color_scheme = 1
-	_terminal.size = get_viewport().get_visible_rect().size
-	add_child(_terminal)
+	_terminal = WindowInput.add_window_terminal(self)
 	for i in 30:
 		await get_tree().process_frame
 	check(_terminal.has_focus(), "the terminal took the focus when it started")
 
-	var window := DisplayServer.window_get_native_handle(DisplayServer.WINDOW_HANDLE)
-	if not check(_xdotool(["windowfocus", "--sync", str(window)]), "xdotool gives the window the keyboard focus"):
+	if not check(WindowInput.focus_window(), "xdotool gives the window the keyboard focus"):
 		return
 	check(await wait_until(func(): return DisplayServer.window_is_focused()), "the engine sees its window focused")
 
-	check(_xdotool(["type", "--delay", "5", "bash " + PROGRAM]) and _xdotool(["key", "Return"]),
+	check(WindowInput.xdotool(["type", "--delay", "5", "bash " + PROGRAM]) and WindowInput.xdotool(["key", "Return"]),
 			"xdotool types the command")
 	if not check(await wait_until(func(): return FileAccess.file_exists(READY)), "the typed command runs"):
 		await screenshot("display_input_failed")
 		return
 
 	# A click, then the wheel up at the same place; the wheel down further right.
-	check(_xdotool(["mousemove", "--sync", "120", "90", "click", "1"]), "xdotool clicks")
+	check(WindowInput.xdotool(["mousemove", "--sync", "120", "90", "click", "1"]), "xdotool clicks")
 	await get_tree().process_frame
 	_push_amounts_that_are_not_finite(Vector2(120, 90))
 	await get_tree().process_frame
-	check(_xdotool(["click", "4"]), "xdotool turns the wheel up")
+	check(WindowInput.xdotool(["click", "4"]), "xdotool turns the wheel up")
 	await get_tree().process_frame
-	check(_xdotool(["mousemove", "--sync", "520", "90", "click", "5"]), "xdotool turns the wheel down elsewhere")
+	check(WindowInput.xdotool(["mousemove", "--sync", "520", "90", "click", "5"]),
+			"xdotool turns the wheel down elsewhere")
 	await get_tree().process_frame
-	check(_xdotool(["type", "q"]), "xdotool types the end of the reports")
+	check(WindowInput.xdotool(["type", "q"]), "xdotool types the end of the reports")
 	if not check(await wait_until(func(): return FileAccess.file_exists(REPORTS)), "the program wrote what it read"):
 		await screenshot("display_input_failed")
 		return
@@ -113,12 +110,3 @@ func _check_reports(text: String) -> void:
 
 func _cell_of(report: RegExMatch) -> Vector2i:
 	return Vector2i(report.get_string(2).to_int(), report.get_string(3).to_int())
-
-
-## Runs xdotool on the engine's X display; true when it succeeded.
-func _xdotool(arguments: PackedStringArray) -> bool:
-	var output := []
-	var status := OS.execute("xdotool", arguments, output, true)
-	if status != 0:
-		print("xdotool %s: status %d: %s" % [" ".join(arguments), status, " ".join(output).strip_edges()])
-	return status == 0

@@ -6,6 +6,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ## then Ctrl+Shift+C copies a line selected with a triple click and Ctrl+Shift+V pastes a
 ## command into the shell, which runs it.
 
+const WindowInput := preload("res://realengine/harness/window_input.gd")
+
 const PROGRAM := "/tmp/corvane-x-keys.sh"
 const READY := "/tmp/corvane-x-keys-ready"
 const BYTES := "/tmp/corvane-x-keys-bytes"
@@ -57,16 +59,10 @@ func run_test() -> void:
 	program.store_string(PROGRAM_TEXT % [READY, expected.size(), BYTES, BYTES, BYTES])
 	program.close()
 
-	_terminal = ClassDB.instantiate("Terminal")
-	_terminal.shell = "/bin/bash"
-	_terminal.login_shell = false
-	_terminal.color_scheme = 1
-	_terminal.size = get_viewport().get_visible_rect().size
-	add_child(_terminal)
+	_terminal = WindowInput.add_window_terminal(self)
 	for i in 30:
 		await get_tree().process_frame
-	var window := DisplayServer.window_get_native_handle(DisplayServer.WINDOW_HANDLE)
-	if not check(_xdotool(["windowfocus", "--sync", str(window)]), "xdotool gives the window the keyboard focus"):
+	if not check(WindowInput.focus_window(), "xdotool gives the window the keyboard focus"):
 		return
 	check(await wait_until(func(): return DisplayServer.window_is_focused()), "the engine sees its window focused")
 
@@ -77,12 +73,12 @@ func run_test() -> void:
 
 
 func _check_control_keys(expected: PackedStringArray) -> void:
-	check(_xdotool(["type", "--delay", "5", "bash " + PROGRAM]) and _xdotool(["key", "Return"]),
+	check(WindowInput.xdotool(["type", "--delay", "5", "bash " + PROGRAM]) and WindowInput.xdotool(["key", "Return"]),
 			"xdotool types the command")
 	if not check(await wait_until(func(): return FileAccess.file_exists(READY)), "the typed command runs"):
 		return
 	for key in KEYS:
-		check(_xdotool(["key", key[0]]), "xdotool presses " + key[0])
+		check(WindowInput.xdotool(["key", key[0]]), "xdotool presses " + key[0])
 		await get_tree().process_frame
 	if not check(await wait_until(func(): return FileAccess.file_exists(BYTES)), "the program read every key's bytes"):
 		await screenshot("display_keys_failed")
@@ -103,33 +99,24 @@ func _check_clipboard_keys() -> void:
 	# clipboard is not empty before: the engine reads an empty one as the primary selection,
 	# which the click's release fills.
 	DisplayServer.clipboard_set("before")
-	check(_xdotool(["type", "--delay", "5", "clear; yes copy-me | head -n 12"])
-			and _xdotool(["key", "Return"]), "xdotool types the command that fills the rows")
+	check(WindowInput.xdotool(["type", "--delay", "5", "clear; yes copy-me | head -n 12"])
+			and WindowInput.xdotool(["key", "Return"]), "xdotool types the command that fills the rows")
 	for i in 30:
 		await get_tree().process_frame
-	check(_xdotool(["mousemove", "--sync", "60", "60", "click", "--repeat", "3", "--delay", "60", "1"]),
+	check(WindowInput.xdotool(["mousemove", "--sync", "60", "60", "click", "--repeat", "3", "--delay", "60", "1"]),
 			"xdotool clicks three times on a row")
 	for i in 5:
 		await get_tree().process_frame
 	check(DisplayServer.clipboard_get() == "before", "the clicks left the clipboard alone")
-	check(_xdotool(["key", "ctrl+shift+c"]), "xdotool presses Ctrl+Shift+C")
+	check(WindowInput.xdotool(["key", "ctrl+shift+c"]), "xdotool presses Ctrl+Shift+C")
 	check(await wait_until(func(): return DisplayServer.clipboard_get() == "copy-me"),
 			"Ctrl+Shift+C copied the selected row (clipboard \"%s\")" % DisplayServer.clipboard_get())
 
 	DisplayServer.clipboard_set("echo pasted > " + PASTED)
-	check(_xdotool(["key", "ctrl+shift+v"]), "xdotool presses Ctrl+Shift+V")
+	check(WindowInput.xdotool(["key", "ctrl+shift+v"]), "xdotool presses Ctrl+Shift+V")
 	await get_tree().process_frame
-	check(_xdotool(["key", "Return"]), "xdotool presses Return")
+	check(WindowInput.xdotool(["key", "Return"]), "xdotool presses Return")
 	if check(await wait_until(func(): return FileAccess.file_exists(PASTED)), "the pasted command ran"):
 		check_equal(FileAccess.get_file_as_string(PASTED), "pasted\n", "what the pasted command wrote")
 	for i in 10:
 		await get_tree().process_frame
-
-
-## Runs xdotool on the engine's X display; true when it succeeded.
-func _xdotool(arguments: PackedStringArray) -> bool:
-	var output := []
-	var status := OS.execute("xdotool", arguments, output, true)
-	if status != 0:
-		print("xdotool %s: status %d: %s" % [" ".join(arguments), status, " ".join(output).strip_edges()])
-	return status == 0

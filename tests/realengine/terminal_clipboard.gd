@@ -8,6 +8,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ## refused whole with one error line; a 3 MiB paste then waits and arrives whole, closing
 ## marker included, once the program reads.
 
+const WindowInput := preload("res://realengine/harness/window_input.gd")
+
 const CELL := Vector2(9, 20) # the built-in font at 14 px
 const MARGIN := 4
 const COLUMNS := 88
@@ -42,17 +44,9 @@ func _copy() -> void:
 	for i in 130:
 		line += char(97 + i % 26)
 	var script := _script("print.sh", PRINT.replace("LINE", line))
-	var terminal: Control = ClassDB.instantiate("Terminal")
-	terminal.shell = script
-	terminal.login_shell = false
-	terminal.size = Vector2(COLUMNS * CELL.x + 2 * MARGIN, 240)
-	add_child(terminal)
-	if not await wait_until(func(): return FileAccess.file_exists(script + ".ready")):
-		fail("the printing script never ran")
-		terminal.free()
+	var terminal := await _start(script, Vector2(COLUMNS * CELL.x + 2 * MARGIN, 240), "the printing script")
+	if terminal == null:
 		return
-	for i in 10:
-		await get_tree().process_frame
 	await screenshot("copy")
 
 	# Rows 0 and 1 hold the long line, row 2 "ab".
@@ -64,17 +58,9 @@ func _copy() -> void:
 
 func _paste() -> void:
 	var script := _script("read_later.sh", READ_LATER)
-	var terminal: Control = ClassDB.instantiate("Terminal")
-	terminal.shell = script
-	terminal.login_shell = false
-	terminal.size = Vector2(640, 240)
-	add_child(terminal)
-	if not await wait_until(func(): return FileAccess.file_exists(script + ".ready")):
-		fail("the reading script never started")
-		terminal.free()
+	var terminal := await _start(script, Vector2(640, 240), "the reading script")
+	if terminal == null:
 		return
-	for i in 10:
-		await get_tree().process_frame
 
 	var huge := "h".repeat(6 * 1024 * 1024)
 	DisplayServer.clipboard_set(huge)
@@ -99,27 +85,38 @@ func _paste() -> void:
 	terminal.free()
 
 
+## A Terminal of the given size running the script, once the script has made its ".ready" file
+## and a few frames more have passed; null, with the failure noted, when it never does.
+func _start(script: String, size: Vector2, what: String) -> Control:
+	var terminal: Control = ClassDB.instantiate("Terminal")
+	terminal.shell = script
+	terminal.login_shell = false
+	terminal.size = size
+	add_child(terminal)
+	if not await wait_until(func(): return FileAccess.file_exists(script + ".ready")):
+		fail(what + " never got ready")
+		terminal.free()
+		return null
+	for i in 10:
+		await get_tree().process_frame
+	return terminal
+
+
 ## Drags from one cell to another (both included), presses Meta+C and answers the clipboard.
 func _copy_cells(from: Vector2i, to: Vector2i) -> String:
 	DisplayServer.clipboard_set("")
 	var start := _cell_point(from, 0.1)
 	var end := _cell_point(to, 0.9)
-	_mouse_button(start, true)
+	WindowInput.left_button(start, true)
 	var motion := InputEventMouseMotion.new()
 	motion.position = end
 	motion.global_position = end
 	motion.button_mask = MOUSE_BUTTON_MASK_LEFT
 	Input.parse_input_event(motion)
-	_mouse_button(end, false)
+	WindowInput.left_button(end, false)
 	Input.flush_buffered_events()
 	await get_tree().process_frame
-	var meta_c := InputEventKey.new()
-	meta_c.pressed = true
-	meta_c.keycode = KEY_C
-	meta_c.unicode = 99
-	meta_c.meta_pressed = true
-	Input.parse_input_event(meta_c)
-	Input.flush_buffered_events()
+	WindowInput.press_with_meta(KEY_C, 99)
 	await get_tree().process_frame
 	return DisplayServer.clipboard_get()
 
@@ -128,24 +125,8 @@ func _cell_point(cell: Vector2i, across: float) -> Vector2:
 	return Vector2(MARGIN + (cell.x + across) * CELL.x, MARGIN + (cell.y + 0.5) * CELL.y)
 
 
-func _mouse_button(at: Vector2, pressed: bool) -> void:
-	var event := InputEventMouseButton.new()
-	event.button_index = MOUSE_BUTTON_LEFT
-	event.pressed = pressed
-	event.position = at
-	event.global_position = at
-	event.button_mask = MOUSE_BUTTON_MASK_LEFT if pressed else 0
-	Input.parse_input_event(event)
-
-
 func _meta_v() -> void:
-	var event := InputEventKey.new()
-	event.pressed = true
-	event.keycode = KEY_V
-	event.unicode = 118
-	event.meta_pressed = true
-	Input.parse_input_event(event)
-	Input.flush_buffered_events()
+	WindowInput.press_with_meta(KEY_V, 118)
 
 
 func _script(file_name: String, body: String) -> String:

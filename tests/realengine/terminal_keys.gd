@@ -5,6 +5,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ## the same way writes a file the test reads back; a triple click selects a row, which Meta+C
 ## puts on the clipboard.
 
+const WindowInput := preload("res://realengine/harness/window_input.gd")
+
 
 func run_test() -> void:
 	var marker := OS.get_user_data_dir().path_join("typed.txt")
@@ -40,10 +42,7 @@ func run_test() -> void:
 	for i in 3:
 		_click(Vector2(12, 12))
 	await get_tree().process_frame
-	var meta_c := _key_for("c")
-	meta_c.meta_pressed = true
-	Input.parse_input_event(meta_c)
-	Input.flush_buffered_events()
+	WindowInput.press_with_meta(KEY_C, 99)
 	await get_tree().process_frame
 	check(DisplayServer.clipboard_get().ends_with("echo hello"),
 			"the first row went to the clipboard (got \"%s\")" % DisplayServer.clipboard_get())
@@ -52,13 +51,7 @@ func run_test() -> void:
 
 func _click(at: Vector2) -> void:
 	for pressed in [true, false]:
-		var event := InputEventMouseButton.new()
-		event.button_index = MOUSE_BUTTON_LEFT
-		event.pressed = pressed
-		event.position = at
-		event.global_position = at
-		event.button_mask = MOUSE_BUTTON_MASK_LEFT if pressed else 0
-		Input.parse_input_event(event)
+		WindowInput.left_button(at, pressed)
 	Input.flush_buffered_events()
 
 
