@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -130,26 +131,40 @@ private:
 	bool open = false;
 };
 
+// The project's watcher, whose thread passes the gate before it hands each item on.
+struct HeldWatcher {
+	std::unique_ptr<FileWatcher> watcher; // null when it could not start
+	Receiver<WatchItem> receiver;
+};
+
+HeldWatcher start_held_watcher(const EditorProject &p_project, const std::shared_ptr<Gate> &p_gate) {
+	auto [sender, receiver] = make_channel<WatchItem>();
+	auto watcher = FileWatcher::start(p_project.dir(), [sender = sender, p_gate](WatchItem p_item) {
+		p_gate->pass();
+		sender.send(std::move(p_item));
+	});
+	return { watcher ? std::move(*watcher) : nullptr, std::move(receiver) };
+}
+
+// Far more events than the kernel queues (16384 by default).
+void create_burst(const EditorProject &p_project, int p_files) {
+	for (int i = 0; i < p_files; ++i) {
+		const std::string path = p_project / ("burst/f" + std::to_string(i));
+		::close(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+	}
+}
+
 TEST(SyncState, AnOverflowWarnsOnceAndLosesNoLaterChange) {
 	EditorProject project;
 	write_file(project / "burst/keep");
-	auto [sender, receiver] = make_channel<WatchItem>();
 	auto gate = std::make_shared<Gate>();
-	auto watcher = FileWatcher::start(project.dir(), [sender = sender, gate](WatchItem p_item) {
-		gate->pass();
-		sender.send(std::move(p_item));
-	});
-	ASSERT_TRUE(watcher.has_value());
-	ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
+	HeldWatcher held = start_held_watcher(project, gate);
+	ASSERT_TRUE(held.watcher);
+	ExternalSync sync(std::move(held.watcher), std::move(held.receiver), project.dir(), project.dir());
 
 	write_file(project / "first.gd");
 	gate->wait_until_entered();
-	// Far more events than the kernel queues (16384 by default) while the thread is held.
-	constexpr int FILES = 100000;
-	for (int i = 0; i < FILES; ++i) {
-		const std::string path = project / ("burst/f" + std::to_string(i));
-		::close(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-	}
+	create_burst(project, 100000); // while the thread is held
 	// Made while events are being lost: its creation is never seen as an event.
 	write_file(project / "made_during/a.gd");
 	gate->release();
@@ -167,14 +182,6 @@ TEST(SyncState, AnOverflowWarnsOnceAndLosesNoLaterChange) {
 	EXPECT_EQ(project.warnings().size(), 1u);
 }
 
-// Far more events than the kernel queues (16384 by default).
-void create_burst(const EditorProject &p_project, int p_files) {
-	for (int i = 0; i < p_files; ++i) {
-		const std::string path = p_project / ("burst/f" + std::to_string(i));
-		::close(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-	}
-}
-
 TEST(SyncState, WhatChangedWhileAnOverflowLostItsEventsIsHandledByTheNextPass) {
 	EditorProject project;
 	write_file(project / "burst/keep");
@@ -186,14 +193,10 @@ TEST(SyncState, WhatChangedWhileAnOverflowLostItsEventsIsHandledByTheNextPass) {
 	std::this_thread::sleep_for(std::chrono::seconds(WATCH_OVERFLOW_SLACK_SECONDS) + 500ms);
 	project.world().open_scenes = { "res://main.tscn", "res://untouched.tscn" };
 
-	auto [sender, receiver] = make_channel<WatchItem>();
 	auto gate = std::make_shared<Gate>();
-	auto watcher = FileWatcher::start(project.dir(), [sender = sender, gate](WatchItem p_item) {
-		gate->pass();
-		sender.send(std::move(p_item));
-	});
-	ASSERT_TRUE(watcher.has_value());
-	ExternalSync sync(std::move(*watcher), std::move(receiver), project.dir(), project.dir());
+	HeldWatcher held = start_held_watcher(project, gate);
+	ASSERT_TRUE(held.watcher);
+	ExternalSync sync(std::move(held.watcher), std::move(held.receiver), project.dir(), project.dir());
 
 	write_file(project / "first.gd");
 	gate->wait_until_entered();
