@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "addon_engine.h"
 #include "spread.h"
 #include "standin/engine.h"
 #include "terminal/grid.h"
@@ -36,7 +37,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::bench::addon_engine;
 using corvane::bench::median_of;
+using corvane::bench::rang;
+using corvane::bench::write_script;
 using standin::ObjectId;
 using standin::Value;
 
@@ -89,38 +93,10 @@ double emulator_rows_resize(uint16_t p_cols, uint16_t p_rows) {
 	return std::max(shorter, back);
 }
 
-std::string write_script(const fs::path &p_dir, const std::string &p_name, const std::string &p_body) {
-	const fs::path path = p_dir / p_name;
-	std::ofstream(path) << "#!/bin/sh\n" << p_body << "\n";
-	fs::permissions(path, fs::perms::owner_all);
-	return path.string();
-}
-
-struct World {
-	World() {
-		engine = std::make_unique<standin::Engine>(standin::EngineConfig{});
-		if (!engine->load(CORVANE_ADDON_FILE)) {
-			std::fprintf(stderr, "cannot load the add-on: %s\n", engine->load_error().c_str());
-			std::exit(1);
-		}
-		engine->initialize();
-	}
-	std::unique_ptr<standin::Engine> engine;
-};
-
-bool rang(standin::Engine &p_engine, ObjectId p_terminal) {
-	for (const standin::SignalEmission &emission : p_engine.emissions()) {
-		if (emission.object == p_terminal && emission.signal == "bell") {
-			return true;
-		}
-	}
-	return false;
-}
-
 // The slowest frame between a resize of the control and the repaint of the new grid.
 double refit_frame(const std::string &p_shell, uint16_t p_cols, uint16_t p_rows) {
-	World world;
-	standin::Engine &engine = *world.engine;
+	const std::unique_ptr<standin::Engine> owned = addon_engine(CORVANE_ADDON_FILE);
+	standin::Engine &engine = *owned;
 	const ObjectId terminal = engine.instantiate("Terminal");
 	engine.call(terminal, "set_shell", { Value(p_shell) });
 	engine.call(terminal, "set_login_shell", { Value(false) });

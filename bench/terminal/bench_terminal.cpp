@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "addon_engine.h"
 #include "spread.h"
 #include "standin/engine.h"
 #include "vt/vt_handle.h"
@@ -44,7 +45,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::bench::addon_engine;
 using corvane::bench::median_of;
+using corvane::bench::write_script;
 using standin::ObjectId;
 using standin::Value;
 
@@ -94,24 +97,15 @@ std::string log_text(size_t p_bytes) {
 	return text;
 }
 
-std::string write_script(const fs::path &p_dir, const std::string &p_name, const std::string &p_body) {
-	const fs::path path = p_dir / p_name;
-	std::ofstream(path) << "#!/bin/sh\n" << p_body << "\n";
-	fs::permissions(path, fs::perms::owner_all);
-	return path.string();
+// The stand-in prints the add-on's log lines as they come.
+standin::EngineConfig echoing_log() {
+	standin::EngineConfig config;
+	config.echo_log = true;
+	return config;
 }
 
 struct World {
-	World() {
-		standin::EngineConfig config;
-		config.echo_log = true;
-		engine = std::make_unique<standin::Engine>(config);
-		if (!engine->load(CORVANE_ADDON_FILE)) {
-			std::fprintf(stderr, "cannot load the add-on: %s\n", engine->load_error().c_str());
-			std::exit(1);
-		}
-		engine->initialize();
-	}
+	World() : engine(addon_engine(CORVANE_ADDON_FILE, echoing_log())) {}
 	ObjectId terminal(const std::string &p_shell, int64_t p_scrollback = 1000) {
 		const ObjectId id = engine->instantiate("Terminal");
 		engine->call(id, "set_shell", { Value(p_shell) });
@@ -121,14 +115,7 @@ struct World {
 		engine->add_to_tree(id);
 		return id;
 	}
-	bool rang(ObjectId p_terminal) const {
-		for (const standin::SignalEmission &emission : engine->emissions()) {
-			if (emission.object == p_terminal && emission.signal == "bell") {
-				return true;
-			}
-		}
-		return false;
-	}
+	bool rang(ObjectId p_terminal) const { return corvane::bench::rang(*engine, p_terminal); }
 	std::unique_ptr<standin::Engine> engine;
 };
 
