@@ -27,8 +27,8 @@ inline std::unique_ptr<standin::Engine> addon_engine(const char *p_addon_file, s
 }
 
 // Writes an executable /bin/sh script of p_body as p_dir/p_name; returns its path.
-inline std::string write_script(const std::filesystem::path &p_dir, const std::string &p_name,
-		const std::string &p_body) {
+inline std::string write_script(
+		const std::filesystem::path &p_dir, const std::string &p_name, const std::string &p_body) {
 	const std::filesystem::path path = p_dir / p_name;
 	std::ofstream(path) << "#!/bin/sh\n" << p_body << "\n";
 	std::filesystem::permissions(path, std::filesystem::perms::owner_all);
