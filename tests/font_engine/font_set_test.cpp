@@ -48,6 +48,14 @@ protected:
 	standin::Engine &engine() { return binding.engine(); }
 	const standin::FontRecord &record() { return engine().font_record(); }
 
+	// The system has no font for anything; each question it is asked counts in r_answers.
+	void find_no_system_font(int &r_answers) {
+		engine().set_system_font_lookup([&r_answers](const std::string &, const std::string &) {
+			++r_answers;
+			return std::vector<std::string>{};
+		});
+	}
+
 	std::shared_ptr<FontSet> build() {
 		auto set = corvane::shared_font_set();
 		EXPECT_TRUE(set) << (set ? "" : set.error());
@@ -215,10 +223,7 @@ TEST_F(FontSetTest, NerdFontIconsComeFromTheSymbolsFontInEveryStyle) {
 
 TEST_F(FontSetTest, LookupsPutTheSystemSearchOffAndOneSettleAsksOnceWhateverTheWidthAndStyle) {
 	int answers = 0;
-	engine().set_system_font_lookup([&answers](const std::string &, const std::string &) {
-		++answers;
-		return std::vector<std::string>{};
-	});
+	find_no_system_font(answers);
 	auto set = build();
 	ASSERT_TRUE(set);
 	struct Use {
@@ -331,10 +336,7 @@ TEST_F(FontSetTest, OneQuestionCoversABatchAndACharacterOnlyASystemFileHasIsStil
 
 TEST_F(FontSetTest, ASettleAsksAtMostItsLimitOfQuestionsAndLeavesTheRestForTheNext) {
 	int answers = 0;
-	engine().set_system_font_lookup([&answers](const std::string &, const std::string &) {
-		++answers;
-		return std::vector<std::string>{};
-	});
+	find_no_system_font(answers);
 	auto set = build();
 	ASSERT_TRUE(set);
 	set->search_limits.batch_size = 10;
