@@ -27,14 +27,7 @@ func run_test() -> void:
 	var glyph_path := OS.get_user_data_dir().path_join("glyphs.sh")
 	_write_script(glyph_path, GLYPH_SCRIPT)
 
-	var terminal: Control = ClassDB.instantiate("Terminal")
-	terminal.shell = path
-	terminal.login_shell = false
-	terminal.color_scheme = 1
-	terminal.size = Vector2(400, 200)
-	add_child(terminal)
-	for i in 60:
-		await get_tree().process_frame
+	var terminal := await _show(path)
 	var image := await screenshot("terminal_pixels")
 
 	var background := image.get_pixel(390, 190)
@@ -90,14 +83,7 @@ func run_test() -> void:
 	check(_distance(cursor, background) > 0.5, "the block cursor covers its cell (%s)" % cursor)
 	terminal.free()
 
-	var glyphs: Control = ClassDB.instantiate("Terminal")
-	glyphs.shell = glyph_path
-	glyphs.login_shell = false
-	glyphs.color_scheme = 1
-	glyphs.size = Vector2(400, 200)
-	add_child(glyphs)
-	for i in 60:
-		await get_tree().process_frame
+	var glyphs := await _show(glyph_path)
 	image = await screenshot("terminal_glyphs")
 	var cells := _Cells.new(image, Vector2i(4, 4), Vector2i(w, h), background)
 	# The accent: ink in the cluster's cell that the plain e lacks, in the upper part of the cell;
@@ -129,6 +115,19 @@ func run_test() -> void:
 	for col in [1, 3, 5, 7]:
 		check_equal(cells.ink_count(col, 2), 0, "ink in the space of column %d beside a symbol" % col)
 	glyphs.free()
+
+
+## A 400 x 200 Terminal in colour scheme 1 running the script, 60 frames after it was added.
+func _show(script: String) -> Control:
+	var terminal: Control = ClassDB.instantiate("Terminal")
+	terminal.shell = script
+	terminal.login_shell = false
+	terminal.color_scheme = 1
+	terminal.size = Vector2(400, 200)
+	add_child(terminal)
+	for i in 60:
+		await get_tree().process_frame
+	return terminal
 
 
 func _write_script(path: String, text: String) -> void:
