@@ -49,19 +49,6 @@ bool is_scalar_value(uint32_t p_code_point) {
 	return p_code_point <= 0x10FFFF && (p_code_point < 0xD800 || p_code_point > 0xDFFF);
 }
 
-// Whether the cell the iterator stands on holds a wide character; a failed read is narrow.
-bool cell_is_wide(GhosttyRenderStateRowCells p_cells) {
-	GhosttyCell raw = 0;
-	if (ghostty_render_state_row_cells_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &raw) != GHOSTTY_SUCCESS) {
-		return false;
-	}
-	GhosttyCellWide wide = GHOSTTY_CELL_WIDE_NARROW;
-	if (ghostty_cell_get(raw, GHOSTTY_CELL_DATA_WIDE, &wide) != GHOSTTY_SUCCESS) {
-		return false;
-	}
-	return wide == GHOSTTY_CELL_WIDE_WIDE;
-}
-
 [[noreturn]] void bad_style_slot(uint8_t p_style_slot) {
 	std::fprintf(stderr, "[corvane] FATAL: style slot %u is not one of the four style fonts\n", p_style_slot);
 	std::abort();
@@ -298,6 +285,18 @@ godot::Ref system_font(std::string_view p_name) {
 	const std::string_view names[] = { p_name };
 	godot::system_font_set_font_names(font, names);
 	return font;
+}
+
+bool cell_is_wide(GhosttyRenderStateRowCells p_cells) {
+	GhosttyCell raw = 0;
+	if (ghostty_render_state_row_cells_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &raw) != GHOSTTY_SUCCESS) {
+		return false;
+	}
+	GhosttyCellWide wide = GHOSTTY_CELL_WIDE_NARROW;
+	if (ghostty_cell_get(raw, GHOSTTY_CELL_DATA_WIDE, &wide) != GHOSTTY_SUCCESS) {
+		return false;
+	}
+	return wide == GHOSTTY_CELL_WIDE_WIDE;
 }
 
 godot::Ref font_for_cell(

@@ -117,6 +117,10 @@ Result<godot::Ref, std::string> load_font_file(std::string_view p_name, std::spa
 // A SystemFont whose font names are the one name given.
 godot::Ref system_font(std::string_view p_name);
 
+// Whether the cell the row-cells iterator stands on holds a wide character: the flag
+// font_for_cell reads. A failed read counts as narrow.
+bool cell_is_wide(GhosttyRenderStateRowCells p_cells);
+
 // The font for one character of the cell the row-cells iterator stands on: the style font
 // when it has the glyph, else the fallback for the character and the cell's width (read from
 // the cell only then; a failed read counts as narrow). Empty when no font has it, and for now

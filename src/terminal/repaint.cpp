@@ -207,14 +207,6 @@ private:
 	std::optional<CursorText> cursor_text;
 };
 
-// Whether the cell holds a wide character; a failed read counts as narrow.
-bool cell_is_wide(GhosttyRenderStateRowCells p_cells) {
-	GhosttyCell raw = 0;
-	int wide = GHOSTTY_CELL_WIDE_NARROW;
-	return cell_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &raw) &&
-			vt_status(ghostty_cell_get(raw, GHOSTTY_CELL_DATA_WIDE, &wide)) && wide == GHOSTTY_CELL_WIDE_WIDE;
-}
-
 bool plain_character(std::span<const uint32_t> p_code_points) {
 	return p_code_points.size() == 1 && p_code_points[0] >= FIRST_PLAIN_CHARACTER &&
 			p_code_points[0] <= LAST_PLAIN_CHARACTER;
