@@ -163,7 +163,7 @@ void draw_cell_text(
 	}
 	RunCaches &caches = p_target.caches;
 	const uint32_t first = p_text.code_points[0];
-	if (p_text.code_points.size() == 1 && first >= FIRST_PLAIN_CHARACTER && first <= LAST_PLAIN_CHARACTER) {
+	if (is_plain_character(p_text.code_points)) {
 		// Printable ASCII: the glyphs of the character in the style font, as a run draws it.
 		draw_plain_character(caches, p_target.server, p_target.canvas_item, p_target.font_set.fonts[p_text.style_slot],
 				p_text.style_slot, static_cast<char>(first), p_target.pixel_size, { p_x, p_baseline_y }, p_color);

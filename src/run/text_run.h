@@ -76,6 +76,12 @@ inline constexpr uint32_t FIRST_PLAIN_CHARACTER = 0x20;
 inline constexpr uint32_t LAST_PLAIN_CHARACTER = 0x7E;
 inline constexpr size_t PLAIN_CHARACTERS = LAST_PLAIN_CHARACTER - FIRST_PLAIN_CHARACTER + 1;
 
+// Whether a cell's code points are one printable ASCII character.
+inline bool is_plain_character(std::span<const uint32_t> p_code_points) {
+	return p_code_points.size() == 1 && p_code_points[0] >= FIRST_PLAIN_CHARACTER &&
+			p_code_points[0] <= LAST_PLAIN_CHARACTER;
+}
+
 // The glyphs of one character shaped alone; not shaped yet while `shaped` is false.
 struct CharacterGlyphs {
 	bool shaped = false;

@@ -207,11 +207,6 @@ private:
 	std::optional<CursorText> cursor_text;
 };
 
-bool plain_character(std::span<const uint32_t> p_code_points) {
-	return p_code_points.size() == 1 && p_code_points[0] >= FIRST_PLAIN_CHARACTER &&
-			p_code_points[0] <= LAST_PLAIN_CHARACTER;
-}
-
 VtStatus Painter::paint_rows() {
 	GhosttyRenderStateRowIterator rows = state.row_iterator.get();
 	if (VtStatus read = render_get(state.render_state.get(), GHOSTTY_RENDER_STATE_DATA_ROW_ITERATOR, &rows); !read) {
@@ -346,7 +341,7 @@ VtStatus Painter::paint_cell(
 		CellText text;
 		text.code_points = std::span<const uint32_t>(code_points.data(), count);
 		text.style_slot = slot;
-		text.wide = !plain_character(text.code_points) && cell_is_wide(p_cells);
+		text.wide = !is_plain_character(text.code_points) && cell_is_wide(p_cells);
 		draw_text(text, cell, colors.text, baseline);
 	}
 	draw_decorations(style, cell, colors.text);
