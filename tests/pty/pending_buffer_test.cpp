@@ -41,12 +41,14 @@ TEST(PendingBuffer, MatchesAQueueThroughAppendsConsumesAndClears) {
 	std::mt19937 random(20240607);
 	PendingBuffer buffer;
 	std::deque<std::uint8_t> model;
-	std::uint8_t next = 0;
 	for (int step = 0; step < 3000; step++) {
 		const unsigned op = random() % 10;
 		if (op < 5) {
-			const std::vector<std::uint8_t> bytes = numbered_bytes(random() % 6000, next);
-			next = static_cast<std::uint8_t>(next + bytes.size());
+			// Each append starts at a random value: with one running count, bytes left from an
+			// earlier lap of the ring would equal the ones expected, and a lost piece of an
+			// append would go unseen.
+			const std::size_t length = random() % 6000;
+			const std::vector<std::uint8_t> bytes = numbered_bytes(length, static_cast<std::uint8_t>(random()));
 			buffer.append(bytes);
 			model.insert(model.end(), bytes.begin(), bytes.end());
 		} else if (op < 9) {
