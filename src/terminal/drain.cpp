@@ -1,16 +1,42 @@
 #include "terminal/drain.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
 namespace {
 
-// Terminals of this thread whose output waits; only the main thread runs terminals.
-thread_local size_t busy_terminals = 0;
-
 // How much the newest measurement counts in the pace.
 constexpr double PACE_WEIGHT = 0.5;
+// Slices bounded below this are too short for the clock to tell their cost from its own.
+constexpr double LEAST_MEASURED_BOUND_NS = 100000.0;
+// How fast a raised bound scale returns to 1, per measured slice.
+constexpr double BOUND_SCALE_DECAY = 0.9;
+// The ring holds about this many frames of feeding.
+constexpr double RING_FRAMES = 2.0;
+
+// The frame and the terminals of this thread; only the main thread runs terminals.
+struct FeedFrame {
+	uint64_t number = 1;
+	bool timed = false; // its feeding time was set by the first terminal in it
+	std::chrono::nanoseconds time{ 0 };
+	std::chrono::nanoseconds spent{ 0 };
+	std::vector<const FeedShare *> members;
+};
+
+thread_local FeedFrame feed_frame;
+
+void learn(FeedPace &r_pace, size_t p_bytes, double p_bound, std::chrono::nanoseconds p_took) {
+	const double took = static_cast<double>(p_took.count());
+	r_pace.ns_per_byte = PACE_WEIGHT * took / static_cast<double>(p_bytes) + (1.0 - PACE_WEIGHT) * r_pace.ns_per_byte;
+	if (p_bound < LEAST_MEASURED_BOUND_NS) {
+		return;
+	}
+	// The worst recent ratio holds; it comes back down slowly.
+	const double decayed = 1.0 + (r_pace.bound_scale - 1.0) * BOUND_SCALE_DECAY;
+	r_pace.bound_scale = std::max(decayed, took / p_bound);
+}
 
 } // namespace
 
@@ -18,16 +44,8 @@ std::chrono::nanoseconds feed_clock_now() {
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-size_t slice_for(const FeedPace &p_pace, std::chrono::nanoseconds p_left, size_t p_available) {
-	const double half_left = static_cast<double>(std::max<int64_t>(p_left.count(), 0)) / 2.0;
-	const double bytes = half_left / std::max(p_pace.ns_per_byte, 0.01);
-	const size_t slice =
-			bytes >= static_cast<double>(READ_CHUNK) ? READ_CHUNK : std::max(MIN_SLICE, static_cast<size_t>(bytes));
-	return std::min(slice, p_available);
-}
-
 DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, std::chrono::nanoseconds p_time,
-		FeedPace &r_pace, const FeedClock &p_clock) {
+		const FeedCosts &p_costs, FeedPace &r_pace, const FeedClock &p_clock) {
 	DrainReport report;
 	const std::chrono::nanoseconds start = p_clock();
 	std::chrono::nanoseconds now = start;
@@ -36,50 +54,100 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 		if (waiting.empty()) {
 			break;
 		}
-		if (now - start >= p_time) {
+		const double left = static_cast<double>((p_time - (now - start)).count());
+		const bool first = report.bytes == 0;
+		if (left <= 0 && !(first && p_time.count() > 0)) {
 			report.left = true;
 			break;
 		}
-		const size_t slice = slice_for(r_pace, p_time - (now - start), waiting.size());
-		p_feed(waiting.first(slice));
-		p_source.consume(slice);
-		report.bytes += slice;
+		const FeedScanner::Cut cut = r_pace.scanner.cut(waiting.first(std::min(waiting.size(), READ_CHUNK)),
+				std::max(left, 0.0) / r_pace.bound_scale, first, p_costs);
+		if (cut.bytes == 0) {
+			report.left = true;
+			break;
+		}
+		p_feed(waiting.first(cut.bytes));
+		p_source.consume(cut.bytes);
+		r_pace.scanner.take(cut);
+		report.bytes += cut.bytes;
 		report.got = true;
 		const std::chrono::nanoseconds before = now;
 		now = p_clock();
-		const double measured = static_cast<double>((now - before).count()) / static_cast<double>(slice);
-		r_pace.ns_per_byte = PACE_WEIGHT * measured + (1.0 - PACE_WEIGHT) * r_pace.ns_per_byte;
+		learn(r_pace, cut.bytes, cut.cost, now - before);
 	}
 	if (report.bytes >= READ_BUDGET && !p_source.readable().empty()) {
 		report.left = true;
 	}
 	report.closed = p_source.finished();
+	report.spent = now - start;
 	return report;
 }
 
-std::chrono::nanoseconds FeedShare::time(double p_frame_seconds) const {
-	// NaN and negative frame times fall back to the least.
-	const double share = p_frame_seconds > 0.0 ? p_frame_seconds * FRAME_FEED_SHARE * 1e9 : 0.0;
-	const std::chrono::nanoseconds frame = std::chrono::nanoseconds(
-			static_cast<int64_t>(std::min(share, static_cast<double>(MAX_FRAME_FEED_TIME.count()))));
-	const size_t sharing = busy_terminals + (busy ? 0 : 1);
-	return std::max(MIN_FEED_TIME, std::max(FRAME_FEED_TIME, frame) / static_cast<int64_t>(sharing));
+FeedShare::FeedShare() {
+	feed_frame.members.push_back(this);
 }
 
-void FeedShare::set_busy(bool p_busy) {
-	if (p_busy == busy) {
-		return;
+FeedShare::~FeedShare() {
+	std::erase(feed_frame.members, this);
+}
+
+bool FeedShare::counts_as_busy(uint64_t p_frame) const {
+	return busy && busy_frame + 1 >= p_frame;
+}
+
+std::chrono::nanoseconds FeedShare::frame_time(double p_frame_seconds) {
+	// NaN and negative frame times fall back to the least.
+	const double quarter = p_frame_seconds > 0.0 ? p_frame_seconds * FRAME_FEED_SHARE * 1e9 : 0.0;
+	const auto time = std::chrono::nanoseconds(
+			static_cast<int64_t>(std::min(quarter, static_cast<double>(MAX_FRAME_FEED_TIME.count()))));
+	return std::max(FRAME_FEED_TIME, time);
+}
+
+FeedTime FeedShare::begin(double p_frame_seconds) {
+	FeedFrame &frame = feed_frame;
+	if (joined_frame == frame.number) {
+		++frame.number;
+		frame.timed = false;
+		frame.spent = std::chrono::nanoseconds(0);
 	}
+	if (!frame.timed) {
+		frame.timed = true;
+		frame.time = frame_time(p_frame_seconds);
+	}
+	joined_frame = frame.number;
+	// This terminal shares the frame whether or not it was busy before.
+	int64_t sharing = 1;
+	for (const FeedShare *member : frame.members) {
+		if (member != this && member->counts_as_busy(frame.number)) {
+			++sharing;
+		}
+	}
+	FeedTime time;
+	time.share = frame.time / sharing;
+	time.now = std::clamp(frame.time - frame.spent, std::chrono::nanoseconds(0), time.share);
+	return time;
+}
+
+void FeedShare::end(std::chrono::nanoseconds p_spent, bool p_busy) {
+	feed_frame.spent += std::max(p_spent, std::chrono::nanoseconds(0));
 	busy = p_busy;
 	if (p_busy) {
-		++busy_terminals;
-	} else {
-		--busy_terminals;
+		busy_frame = feed_frame.number;
 	}
 }
 
 size_t FeedShare::busy_count() {
-	return busy_terminals;
+	const FeedFrame &frame = feed_frame;
+	return static_cast<size_t>(std::count_if(frame.members.begin(), frame.members.end(),
+			[&frame](const FeedShare *p_member) { return p_member->counts_as_busy(frame.number); }));
+}
+
+size_t ring_limit_for(const FeedPace &p_pace, std::chrono::nanoseconds p_share, size_t p_least, size_t p_most) {
+	const double bytes = RING_FRAMES * static_cast<double>(p_share.count()) / std::max(p_pace.ns_per_byte, 0.01);
+	if (!(bytes < static_cast<double>(p_most))) {
+		return p_most;
+	}
+	return std::max(p_least, static_cast<size_t>(bytes));
 }
 
 } // namespace corvane

@@ -1,9 +1,14 @@
 // Draining the shell's output into the emulator, one frame's worth: the bytes the reader
 // thread gathered since the last frame are fed to the emulator in slices, until none are
-// left, the master is done, or the frame's budget is spent: a number of bytes, and a time,
-// since a byte budget alone can hold a frame for seconds (four mebibytes of "y\n" take the
-// emulator that long). What is left is fed in the next frame, and the terminals that have
-// output waiting share one time budget per frame.
+// left, the master is done, or the frame's budget is spent: a number of bytes, and a time.
+// What is left is fed in the next frame, and the terminals that have output waiting share one
+// time budget per frame.
+//
+// A time budget holds only if no slice can take much longer than planned, and the emulator's
+// cost per byte varies ten-thousandfold with what the bytes are (feed_cost.h). So a slice is
+// cut where the worst case of its bytes reaches the time left, as the scanner reads it from the
+// bytes themselves, never from the pace of the bytes before; what the slices really took
+// corrects that worst case upwards when the machine is slower than the one it was measured on.
 //
 // Main thread only. Feeding runs the emulator's callbacks synchronously.
 #pragma once
@@ -13,6 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
+
+#include "terminal/feed_cost.h"
 
 namespace corvane {
 
@@ -20,8 +28,6 @@ namespace corvane {
 inline constexpr size_t READ_CHUNK = 65536;
 // No further slice is fed in a frame once this much was fed.
 inline constexpr size_t READ_BUDGET = 4194304;
-// The smallest slice: below it the calls cost more than the parsing.
-inline constexpr size_t MIN_SLICE = 512;
 // The feeding time of one frame, shared by every terminal that has output waiting, so that
 // the editor keeps its frame rate while shells flood: a quarter of the last frame's time, at
 // least FRAME_FEED_TIME and at most MAX_FRAME_FEED_TIME. Slow frames (a software renderer, a
@@ -29,14 +35,13 @@ inline constexpr size_t MIN_SLICE = 512;
 inline constexpr std::chrono::nanoseconds FRAME_FEED_TIME = std::chrono::milliseconds(6);
 inline constexpr std::chrono::nanoseconds MAX_FRAME_FEED_TIME = std::chrono::milliseconds(25);
 inline constexpr double FRAME_FEED_SHARE = 0.25;
-// The least time one terminal gets in a frame, however many share it.
-inline constexpr std::chrono::nanoseconds MIN_FEED_TIME = std::chrono::microseconds(250);
 
 struct DrainReport {
 	size_t bytes = 0; // fed this frame
 	bool got = false; // something was fed
 	bool closed = false; // the master is done and everything before its end was fed
 	bool left = false; // bytes still wait: the budget ran out
+	std::chrono::nanoseconds spent{ 0 }; // the time the feeding took
 };
 
 // Where the bytes come from: the reader's ring (pty_reader.h) or, in tests, a script.
@@ -52,47 +57,75 @@ struct ByteSource {
 using ChunkFeeder = std::function<void(std::span<const uint8_t> p_bytes)>;
 using FeedClock = std::function<std::chrono::nanoseconds()>;
 
-// How fast the emulator took the last bytes, kept by each terminal from frame to frame, so
-// that a slice is sized to the time left: a flood of short lines parses a hundred times
-// slower than long plain lines.
+// What a terminal's feeding learnt, kept from frame to frame.
 struct FeedPace {
-	// To begin with, about what a flood of "y\n" costs, the slowest common output: the first
-	// slice of a new terminal is small and cannot hold the frame.
+	// How long the emulator took per byte lately; it sizes the reader's ring. To begin with,
+	// about what a flood of "y\n" costs, the slowest common output.
 	double ns_per_byte = 200.0;
+	// What slices took over what the scanner bounded them by, when that was more than 1 (a
+	// slower machine than the bounds were measured on); decays back towards 1.
+	double bound_scale = 1.0;
+	// Where the escape sequences stand after the bytes fed so far.
+	FeedScanner scanner;
 };
 
 // The monotonic clock the drain measures with.
 std::chrono::nanoseconds feed_clock_now();
 
-// The next slice: half the time left at the pace, at least MIN_SLICE, at most READ_CHUNK and
-// the bytes at hand.
-size_t slice_for(const FeedPace &p_pace, std::chrono::nanoseconds p_left, size_t p_available);
-
-// Feeds the waiting bytes in slices until none wait, the byte budget (READ_BUDGET) or
-// p_time is spent; at most READ_BUDGET + READ_CHUNK - 1 bytes. The slice that ends the
-// time may overrun it by what a slice costs. p_pace is updated with what was measured.
+// Feeds the waiting bytes in slices until none wait, the byte budget (READ_BUDGET) or p_time
+// is spent; at most READ_BUDGET + READ_CHUNK - 1 bytes. Each slice is at most what its bytes
+// can cost in the time left (on a p_costs grid), so the time is overrun by little more than the
+// error of that bound; when p_time is positive but the first sequence waiting may cost more
+// than all of it, that one sequence is fed alone, so that every terminal moves on. p_pace is
+// updated with what was measured.
 DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, std::chrono::nanoseconds p_time,
-		FeedPace &r_pace, const FeedClock &p_clock = &feed_clock_now);
+		const FeedCosts &p_costs, FeedPace &r_pace, const FeedClock &p_clock = &feed_clock_now);
 
-// The terminals of this thread that had output waiting after their last drain. Each running
-// terminal holds one share; its feeding time is the frame's divided among the busy ones.
+// A terminal's part of the frame's feeding time.
+struct FeedTime {
+	std::chrono::nanoseconds now{ 0 }; // what it may take in this frame
+	std::chrono::nanoseconds share{ 0 }; // its even share of a frame, whatever others took
+};
+
+// The terminals of this thread and the frame's feeding time they share. Each running terminal
+// holds one FeedShare. A frame is seen to begin when a terminal that already fed in the current
+// one feeds again (every terminal drains once per frame); the frame's time is divided among
+// the terminals that had output waiting after their last drain in this frame or the one before
+// (a terminal that stops getting frames drops out of the count by itself), and no terminal gets
+// more than what those before it in the frame left.
 class FeedShare {
 public:
-	FeedShare() = default;
-	~FeedShare() { set_busy(false); }
+	FeedShare();
+	~FeedShare();
 	FeedShare(const FeedShare &) = delete;
 	FeedShare &operator=(const FeedShare &) = delete;
 
-	// This frame's feeding time for this terminal, given the last frame's time in seconds.
-	std::chrono::nanoseconds time(double p_frame_seconds = 0.0) const;
-	// Whether output waits for this terminal after its drain.
-	void set_busy(bool p_busy);
+	// Joins the frame (p_frame_seconds is the last frame's time) and answers this terminal's
+	// part of its feeding time.
+	FeedTime begin(double p_frame_seconds = 0.0);
+	// After begin: the time the terminal spent and whether output still waits.
+	void end(std::chrono::nanoseconds p_spent, bool p_busy);
+	// Nothing waits for this terminal this frame (it did not begin).
+	void set_idle() { busy = false; }
 
-	// The number of busy terminals on this thread.
+	// The number of terminals of this thread counted as busy now.
 	static size_t busy_count();
 
+	// The frame's feeding time for a frame of p_frame_seconds: a quarter of it within bounds.
+	static std::chrono::nanoseconds frame_time(double p_frame_seconds);
+
 private:
+	bool counts_as_busy(uint64_t p_frame) const;
+
 	bool busy = false;
+	uint64_t busy_frame = 0; // the frame in which it last ended busy
+	uint64_t joined_frame = 0; // the frame it last began in
 };
+
+// The ring's size that keeps about two frames of this terminal's feeding (p_share at the
+// measured pace), within p_least and p_most: enough that the shell never waits between frames,
+// little enough that what waits is soon on screen and the shell feels the back-pressure (an
+// interrupt key then clears the little the kernel holds).
+size_t ring_limit_for(const FeedPace &p_pace, std::chrono::nanoseconds p_share, size_t p_least, size_t p_most);
 
 } // namespace corvane

@@ -50,7 +50,7 @@ DrainReport drain(State &p_state, double p_delta) {
 	PtyReader &reader = *p_state.reader;
 	// An idle terminal stops here: nothing waits and the master is not done.
 	if (reader.readable().empty() && !reader.finished()) {
-		p_state.feed_share.set_busy(false);
+		p_state.feed_share.set_idle();
 		return {};
 	}
 	GhosttyTerminal terminal = p_state.emulator.get();
@@ -59,13 +59,16 @@ DrainReport drain(State &p_state, double p_delta) {
 		[&reader](size_t p_count) { reader.consume(p_count); },
 		[&reader] { return reader.finished(); },
 	};
+	const FeedTime time = p_state.feed_share.begin(p_delta);
 	const DrainReport report = drain_output(
 			source,
 			[terminal](std::span<const uint8_t> p_bytes) {
 				ghostty_terminal_vt_write(terminal, p_bytes.data(), p_bytes.size());
 			},
-			p_state.feed_share.time(p_delta), p_state.feed_pace);
-	p_state.feed_share.set_busy(report.left);
+			time.now, FeedCosts::for_grid(p_state.cols, p_state.rows), p_state.feed_pace);
+	p_state.feed_share.end(report.spent, report.left);
+	// The ring keeps about two frames of what this terminal is given, at its measured pace.
+	reader.set_limit(ring_limit_for(p_state.feed_pace, time.share, READER_LEAST_LIMIT, READER_RING_BYTES));
 	if (report.closed) {
 		p_state.pty_closed = true;
 	}

@@ -5,7 +5,7 @@
 // Main thread only. Works on the State alone; feeding the emulator runs its callbacks
 // synchronously. Nothing here blocks: the reader thread has gathered the shell's output, the
 // writes are non-blocking, and a flood is fed at most READ_BUDGET (plus one chunk) and a
-// share of the frame's feeding time per frame.
+// share of the frame's feeding time per frame, in slices bounded by what their bytes can cost.
 #pragma once
 
 #include <cstdint>

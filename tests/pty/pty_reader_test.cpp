@@ -1,6 +1,7 @@
 // The reader thread: bytes arrive whole and in order through a ring that wraps many times,
 // the end is reported only after the last byte was taken, a full ring holds the writer back
-// without losing anything and does not keep the reader from stopping, and the child's exit
+// without losing anything and does not keep the reader from stopping, the ring is filled only
+// to the limit its owner sets, and the child's exit
 // is noticed without the owner asking the system.
 
 #include "pty/unix/pty_reader.h"
@@ -132,6 +133,65 @@ TEST(PtyReader, AFullRingHoldsTheWriterBackLosesNothingAndStillStopsAtOnce) {
 	const auto before = std::chrono::steady_clock::now();
 	reader->reset();
 	EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+}
+
+// Waits until the reader holds p_count bytes (or the time is up) and answers what it holds.
+size_t wait_for_waiting(PtyReader &p_reader, size_t p_count) {
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (p_reader.waiting() < p_count && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(1ms);
+	}
+	// A little longer, so that a reader that would read past the count has the time to.
+	std::this_thread::sleep_for(20ms);
+	return p_reader.waiting();
+}
+
+TEST(PtyReader, FillsTheRingOnlyToTheLimitItIsGiven) {
+	Pipe pipe;
+	auto reader = PtyReader::start(pipe.read_end, -1, 1u << 20);
+	ASSERT_TRUE(reader);
+	PtyReader &ring = **reader;
+	// A reader starts with the least limit, whatever its ring could hold.
+	EXPECT_EQ(ring.limit(), READER_LEAST_LIMIT);
+	const std::vector<uint8_t> sent = pattern(768u << 10, 5);
+	std::thread writer([&] { write_all(pipe.write_end.get(), sent); });
+	EXPECT_EQ(wait_for_waiting(ring, READER_LEAST_LIMIT), READER_LEAST_LIMIT);
+
+	// A higher limit lets the reader go on, and the rest waits in the pipe; a lower one stops it
+	// until what waits is taken below the new limit.
+	ring.set_limit(256u << 10);
+	EXPECT_EQ(wait_for_waiting(ring, 256u << 10), 256u << 10);
+	ring.set_limit(4096);
+	std::vector<uint8_t> taken;
+	auto take = [&](size_t p_count) {
+		while (p_count > 0) {
+			const std::span<const uint8_t> ready = ring.readable();
+			const size_t count = std::min(p_count, ready.size());
+			taken.insert(taken.end(), ready.begin(), ready.begin() + static_cast<ptrdiff_t>(count));
+			ring.consume(count);
+			p_count -= count;
+		}
+	};
+	take(200u << 10);
+	std::this_thread::sleep_for(20ms);
+	EXPECT_EQ(ring.waiting(), 56u << 10) << "nothing is read while more than the limit waits";
+	take(56u << 10);
+	EXPECT_EQ(wait_for_waiting(ring, 4096), 4096u);
+
+	// Nothing is lost on the way.
+	ring.set_limit(1u << 20);
+	const auto deadline = std::chrono::steady_clock::now() + 30s;
+	while (taken.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
+		take(ring.readable().size());
+		std::this_thread::sleep_for(100us);
+	}
+	writer.join();
+	EXPECT_TRUE(taken == sent);
+	// Limits beyond the ring's bounds are held to them.
+	ring.set_limit(0);
+	EXPECT_EQ(ring.limit(), 1u);
+	ring.set_limit(64u << 20);
+	EXPECT_EQ(ring.limit(), 1u << 20);
 }
 
 TEST(PtyReader, TheChildsExitIsNoticedWithoutAsking) {

@@ -27,20 +27,31 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
+// The grid of a small pane (316 x 196 px at 14 pt), and the costs of its bytes at most.
+const FeedCosts SMALL_PANE = FeedCosts::for_grid(34, 9);
+
 // Bytes handed out in pieces of at most `piece` (as a ring hands out the part up to its end),
-// then nothing; `ended` once they are all consumed.
+// then nothing; `ended` once they are all consumed. The bytes are `pattern` over and over.
 struct ScriptedSource {
 	size_t total = 0;
 	size_t piece = READ_CHUNK;
 	bool ends = false;
+	std::string pattern = "x";
 	size_t consumed = 0;
-	std::vector<uint8_t> bytes = std::vector<uint8_t>(READ_CHUNK, 'x');
+	std::vector<uint8_t> bytes = std::vector<uint8_t>();
 
 	ByteSource source() {
 		return ByteSource{
 			[this] {
 				const size_t left = std::min(total - consumed, piece);
-				return std::span<const uint8_t>(bytes.data(), std::min(left, bytes.size()));
+				const size_t phase = consumed % pattern.size();
+				if (bytes.size() < piece + pattern.size()) {
+					bytes.clear();
+					while (bytes.size() < piece + pattern.size()) {
+						bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+					}
+				}
+				return std::span<const uint8_t>(bytes.data() + phase, left);
 			},
 			[this](size_t p_count) { consumed += p_count; },
 			[this] { return ends && consumed == total; },
@@ -92,7 +103,7 @@ TEST(DrainOutput, StopsAtTheSliceThatReachesTheByteBudget) {
 					clock.fed += p_bytes.size();
 					last_slice = p_bytes.size();
 				},
-				milliseconds(6), pace, clock.clock());
+				milliseconds(6), FeedCosts::for_grid(200, 60), pace, clock.clock());
 		EXPECT_EQ(clock.fed, report.bytes);
 		EXPECT_EQ(script.consumed, report.bytes);
 		EXPECT_TRUE(report.got);
@@ -109,9 +120,10 @@ TEST(DrainOutput, StopsAtTheSliceThatReachesTheByteBudget) {
 }
 
 TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame) {
-	// About what a flood of "y\n" costs the emulator: 150 ns a byte. Four mebibytes of it
-	// would hold the frame for most of a second; the drain stops within its time instead.
-	ScriptedSource script{ 4u << 20, READ_CHUNK };
+	// About what a flood of "y\n" costs the emulator on a wide grid: 150 ns a byte. Four
+	// mebibytes of it would hold the frame for most of a second; the drain stops within its
+	// time instead.
+	ScriptedSource script{ 4u << 20, READ_CHUNK, false, "y\n" };
 	ScriptedClock clock{ 150.0 };
 	FeedPace pace;
 	const nanoseconds budget = milliseconds(4);
@@ -123,27 +135,118 @@ TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame)
 				clock.fed += p_bytes.size();
 				slices.push_back(p_bytes.size());
 			},
-			budget, pace, clock.clock());
+			budget, FeedCosts::for_grid(200, 60), pace, clock.clock());
 	const nanoseconds spent(clock.now - start);
 	EXPECT_TRUE(report.left);
-	EXPECT_GE(spent, budget);
-	// The first slice comes at the default pace, the ones after it at the measured one, each
-	// sized to half the time left: the frame overruns by at most one small slice.
-	EXPECT_LE(spent, budget + microseconds(200));
+	EXPECT_EQ(report.spent, spent);
+	EXPECT_LE(spent, budget);
+	// Each slice is sized to the time left at the worst a line feed may cost, so the frame
+	// fills up to its end in ever smaller slices.
+	EXPECT_GE(spent, budget * 9 / 10);
 	EXPECT_NEAR(pace.ns_per_byte, 150.0, 10.0);
-	EXPECT_LT(report.bytes, 30000u);
 	ASSERT_GE(slices.size(), 3u);
-	EXPECT_LE(slices.back(), 2 * MIN_SLICE);
+	EXPECT_LT(slices.back(), slices.front());
 
-	// The next frame goes on where this one stopped, at the learnt pace from the start.
+	// The next frame goes on where this one stopped.
 	const size_t before = script.consumed;
 	const int64_t second_start = clock.now;
 	const DrainReport next = drain_output(
-			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, budget, pace,
-			clock.clock());
+			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, budget,
+			FeedCosts::for_grid(200, 60), pace, clock.clock());
 	EXPECT_GT(script.consumed, before);
-	EXPECT_LE(nanoseconds(clock.now - second_start), budget + microseconds(200));
+	EXPECT_LE(nanoseconds(clock.now - second_start), budget);
 	EXPECT_TRUE(next.left);
+}
+
+// Output that turns from cheap text to sequences that each rewrite a screen or repeat a
+// character 65535 times, with what each byte costs the emulator of a small pane (about what
+// the library takes: a sequence's work falls on its final byte).
+struct CostlyStream {
+	std::vector<uint8_t> bytes = std::vector<uint8_t>();
+	std::vector<double> cost; // per byte, ns
+
+	void add(std::string_view p_unit, size_t p_size, double p_final_cost, double p_byte_cost) {
+		for (size_t n = 0; n + p_unit.size() <= p_size; n += p_unit.size()) {
+			for (size_t i = 0; i < p_unit.size(); ++i) {
+				bytes.push_back(static_cast<uint8_t>(p_unit[i]));
+				cost.push_back(i + 1 == p_unit.size() ? p_final_cost : p_byte_cost);
+			}
+		}
+	}
+
+	// Eight mebibytes of 199-column lines, each mebibyte followed by 64 KiB of full resets,
+	// repeats or screen alignments in turn.
+	static CostlyStream build() {
+		CostlyStream stream;
+		const std::string line = std::string(199, 'a') + "\r\n";
+		const std::pair<std::string_view, double> costly[] = {
+			{ "\x1b"
+			  "c",
+					8000.0 },
+			{ "x\x1b[65535b", 150000.0 },
+			{ "\x1b#8", 1000.0 },
+		};
+		for (int block = 0; block < 8; ++block) {
+			stream.add(line, 1u << 20, 100.0, 2.0);
+			const auto &[unit, cost] = costly[block % 3];
+			stream.add(unit, 64u << 10, cost, 2.0);
+		}
+		return stream;
+	}
+};
+
+// The bytes of a stream, handed out in pieces of up to four chunks, and a clock that moves by
+// what the bytes fed cost.
+struct ModelledSource {
+	const CostlyStream &stream;
+	size_t consumed = 0;
+	size_t charged = 0;
+	int64_t now = 0;
+
+	bool done() const { return consumed == stream.bytes.size(); }
+
+	ByteSource source() {
+		return ByteSource{
+			[this] {
+				return std::span<const uint8_t>(stream.bytes)
+						.subspan(consumed, std::min(READ_CHUNK * 4, stream.bytes.size() - consumed));
+			},
+			[this](size_t p_count) { consumed += p_count; },
+			[this] { return done(); },
+		};
+	}
+
+	FeedClock clock() {
+		return [this] {
+			for (; charged < consumed; ++charged) {
+				now += static_cast<int64_t>(stream.cost[charged]);
+			}
+			return nanoseconds(now);
+		};
+	}
+};
+
+TEST(DrainOutput, NoFrameOverrunsItsTimeWhenCheapTextTurnsCostly) {
+	const CostlyStream stream = CostlyStream::build();
+	ModelledSource modelled{ stream };
+	FeedPace pace;
+	const nanoseconds budget = milliseconds(6);
+	nanoseconds longest{ 0 };
+	int frames = 0;
+	while (!modelled.done() && frames < 100000) {
+		const int64_t start = modelled.now;
+		drain_output(
+				modelled.source(), [](std::span<const uint8_t>) {}, budget, SMALL_PANE, pace, modelled.clock());
+		longest = std::max(longest, nanoseconds(modelled.now - start));
+		++frames;
+	}
+	EXPECT_TRUE(modelled.done());
+	// Every frame keeps to its time: the bound of each slice is read from its own bytes.
+	EXPECT_LE(longest, budget) << "over " << frames << " frames";
+	// Yet the stream goes through: the 16 ms of text at its own pace and 2.2 s of sequences in
+	// frames of 6 ms take about 400 frames; the bounds, which are worse than this model, leave
+	// them somewhat fewer bytes per frame.
+	EXPECT_LT(frames, 3000);
 }
 
 TEST(DrainOutput, TheEndIsReportedOnceEverythingBeforeItWasFed) {
@@ -152,8 +255,8 @@ TEST(DrainOutput, TheEndIsReportedOnceEverythingBeforeItWasFed) {
 	FeedPace pace;
 	size_t fed = 0;
 	const DrainReport report = drain_output(
-			script.source(), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, milliseconds(6), pace,
-			clock.clock());
+			script.source(), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, milliseconds(6),
+			SMALL_PANE, pace, clock.clock());
 	EXPECT_EQ(fed, 10u);
 	EXPECT_TRUE(report.got);
 	EXPECT_TRUE(report.closed);
@@ -162,73 +265,144 @@ TEST(DrainOutput, TheEndIsReportedOnceEverythingBeforeItWasFed) {
 	// Output that a spent budget leaves behind holds the end back.
 	ScriptedSource flood{ 8u << 20, READ_CHUNK, true };
 	const DrainReport cut = drain_output(
-			flood.source(), [](std::span<const uint8_t>) {}, milliseconds(6), pace, clock.clock());
+			flood.source(), [](std::span<const uint8_t>) {}, milliseconds(6), SMALL_PANE, pace, clock.clock());
 	EXPECT_TRUE(cut.left);
 	EXPECT_FALSE(cut.closed);
 }
 
-TEST(DrainOutput, NothingWaitingFeedsNothing) {
+TEST(DrainOutput, NothingWaitingFeedsNothingAndNoTimeFeedsNothing) {
 	ScriptedSource script{ 0 };
 	ScriptedClock clock;
 	FeedPace pace;
 	bool fed = false;
 	const DrainReport report = drain_output(
-			script.source(), [&](std::span<const uint8_t>) { fed = true; }, milliseconds(6), pace, clock.clock());
+			script.source(), [&](std::span<const uint8_t>) { fed = true; }, milliseconds(6), SMALL_PANE, pace,
+			clock.clock());
 	EXPECT_FALSE(report.got);
 	EXPECT_FALSE(report.closed);
 	EXPECT_FALSE(report.left);
 	EXPECT_FALSE(fed);
+
+	// A terminal whose part of the frame was taken by the others waits for the next one.
+	ScriptedSource waiting{ 1000 };
+	const DrainReport none = drain_output(
+			waiting.source(), [&](std::span<const uint8_t>) { fed = true; }, nanoseconds(0), SMALL_PANE, pace,
+			clock.clock());
+	EXPECT_FALSE(fed);
+	EXPECT_TRUE(none.left);
 }
 
-TEST(DrainSlices, AreHalfTheTimeLeftAtThePaceWithinTheirBounds) {
-	struct Case {
-		double ns_per_byte;
-		nanoseconds left;
-		size_t available;
-		size_t slice;
-	};
-	const Case cases[] = {
-		{ 10.0, milliseconds(6), 1u << 20, READ_CHUNK }, // fast parsing: whole chunks
-		{ 1000.0, milliseconds(4), 1u << 20, 2000 }, // slow: half the time left
-		{ 1000.0, microseconds(100), 1u << 20, MIN_SLICE }, // never below the least slice
-		{ 10.0, milliseconds(6), 300, 300 }, // never more than is there
-		{ 0.0, milliseconds(6), 1u << 20, READ_CHUNK }, // a pace of nothing
-		{ 1000.0, nanoseconds(-5), 1u << 20, MIN_SLICE }, // time already over
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.ns_per_byte);
-		EXPECT_EQ(slice_for(FeedPace{ c.ns_per_byte }, c.left, c.available), c.slice);
+TEST(DrainOutput, ASequenceCostlierThanTheWholeTimeIsFedAloneFirst) {
+	// Repeats of 65535 characters, each of which may cost more than the terminal's whole part
+	// of a frame: the text before one goes in one frame, the repeat itself alone as the first
+	// slice of the next; every frame moves on.
+	CostlyStream stream;
+	stream.add("x\x1b[65535b", 90, 150000.0, 2.0);
+	ModelledSource modelled{ stream };
+	FeedPace pace;
+	std::vector<std::vector<size_t>> frames;
+	while (!modelled.done() && frames.size() < 100) {
+		frames.emplace_back();
+		drain_output(
+				modelled.source(), [&](std::span<const uint8_t> p_bytes) { frames.back().push_back(p_bytes.size()); },
+				microseconds(50), SMALL_PANE, pace, modelled.clock());
 	}
+	ASSERT_EQ(frames.size(), 20u);
+	for (size_t i = 0; i < frames.size(); ++i) {
+		EXPECT_EQ(frames[i], (i % 2 == 0 ? std::vector<size_t>{ 8 } : std::vector<size_t>{ 1 })) << "frame " << i;
+	}
+}
+
+TEST(DrainOutput, SlicesSlowerThanTheirBoundShrinkTheNextOnes) {
+	// A machine ten times slower than the one the bounds were measured on: the first slice
+	// overruns, the ones after it are cut to the measured ratio.
+	ScriptedSource script{ 64u << 20, READ_CHUNK, false, std::string(199, 'a') + "\r\n" };
+	ScriptedClock clock{ 1000.0 };
+	FeedPace pace;
+	const DrainReport first = drain_output(
+			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, milliseconds(6),
+			FeedCosts::for_grid(200, 60), pace, clock.clock());
+	EXPECT_GT(pace.bound_scale, 5.0);
+	const int64_t start = clock.now;
+	drain_output(
+			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, milliseconds(6),
+			FeedCosts::for_grid(200, 60), pace, clock.clock());
+	// Within the error of the ratio, which differs a little from slice to slice.
+	EXPECT_LE(nanoseconds(clock.now - start), microseconds(6060));
+	EXPECT_TRUE(first.left);
 }
 
 TEST(FeedShares, TheFramesTimeIsDividedAmongTheBusyTerminals) {
 	ASSERT_EQ(FeedShare::busy_count(), 0u);
+	const nanoseconds frame = FeedShare::frame_time(0.0);
 	{
 		FeedShare shares[10];
 		// Alone, a terminal gets the whole frame.
-		EXPECT_EQ(shares[0].time(), FRAME_FEED_TIME);
-		shares[0].set_busy(true);
-		EXPECT_EQ(shares[0].time(), FRAME_FEED_TIME);
+		EXPECT_EQ(shares[0].begin().now, frame);
+		shares[0].end(nanoseconds(0), true);
 		// A second one with output waiting counts itself before it is marked.
-		EXPECT_EQ(shares[1].time(), FRAME_FEED_TIME / 2);
-		shares[1].set_busy(true);
-		shares[1].set_busy(true);
+		EXPECT_EQ(shares[1].begin().now, frame / 2);
+		shares[1].end(nanoseconds(0), true);
 		EXPECT_EQ(FeedShare::busy_count(), 2u);
-		EXPECT_EQ(shares[0].time(), FRAME_FEED_TIME / 2);
+		// The next frame begins when the first terminal drains again.
+		EXPECT_EQ(shares[0].begin().now, frame / 2);
+		shares[0].end(nanoseconds(0), true);
 		for (FeedShare &share : shares) {
-			share.set_busy(true);
+			if (&share != &shares[0]) {
+				share.begin();
+			}
+			share.end(nanoseconds(0), true);
 		}
-		EXPECT_EQ(shares[9].time(), FRAME_FEED_TIME / 10);
-		shares[3].set_busy(false);
+		EXPECT_EQ(shares[9].begin().share, frame / 10);
+		shares[3].set_idle();
 		EXPECT_EQ(FeedShare::busy_count(), 9u);
 	}
 	// Terminals that go take their part with them.
 	EXPECT_EQ(FeedShare::busy_count(), 0u);
-	std::vector<FeedShare> many(100);
-	for (FeedShare &share : many) {
-		share.set_busy(true);
+}
+
+TEST(FeedShares, NoTerminalTakesWhatTheOnesBeforeItLeftNoneOf) {
+	std::vector<FeedShare> shares(100);
+	for (FeedShare &share : shares) {
+		share.begin();
+		share.end(nanoseconds(0), true);
 	}
-	EXPECT_EQ(many[0].time(), MIN_FEED_TIME);
+	// A hundred busy terminals: a hundredth each, and once the frame's time is spent (here by
+	// the first terminal's slice that overran) the others wait for the next frame.
+	const nanoseconds frame = FeedShare::frame_time(0.0);
+	const FeedTime first = shares[0].begin();
+	EXPECT_EQ(first.now, frame / 100);
+	shares[0].end(frame, true);
+	nanoseconds given{ 0 };
+	for (size_t i = 1; i < shares.size(); ++i) {
+		const FeedTime time = shares[i].begin();
+		EXPECT_EQ(time.share, frame / 100);
+		given += time.now;
+		shares[i].end(time.now, true);
+	}
+	EXPECT_EQ(given, nanoseconds(0));
+	// The next frame has its whole time again.
+	EXPECT_EQ(shares[0].begin().now, frame / 100);
+}
+
+TEST(FeedShares, ATerminalThatStopsGettingFramesStopsCounting) {
+	FeedShare running;
+	{
+		FeedShare parked;
+		running.begin();
+		running.end(nanoseconds(0), true);
+		parked.begin();
+		parked.end(nanoseconds(0), true);
+		const nanoseconds frame = FeedShare::frame_time(0.0);
+		// Frame 2: both still count.
+		EXPECT_EQ(running.begin().now, frame / 2);
+		running.end(nanoseconds(0), true);
+		// The parked terminal is taken out of the tree or stops processing: from the frame after
+		// the one it last drained in, the running one has the frame to itself.
+		EXPECT_EQ(running.begin().now, frame);
+		running.end(nanoseconds(0), true);
+		EXPECT_EQ(FeedShare::busy_count(), 1u);
+	}
 }
 
 TEST(FeedShares, SlowFramesFeedAQuarterOfTheirTimeWithinBounds) {
@@ -245,15 +419,31 @@ TEST(FeedShares, SlowFramesFeedAQuarterOfTheirTimeWithinBounds) {
 		{ 0.5, MAX_FRAME_FEED_TIME },
 		{ INFINITY, MAX_FRAME_FEED_TIME },
 	};
-	FeedShare share;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.frame_seconds);
-		EXPECT_EQ(share.time(c.frame_seconds), c.time);
+		EXPECT_EQ(FeedShare::frame_time(c.frame_seconds), c.time);
 	}
-	// Shared like the least time.
-	FeedShare other;
-	other.set_busy(true);
-	EXPECT_EQ(share.time(0.06), microseconds(7500));
+}
+
+TEST(RingLimits, KeepAboutTwoFramesOfFeedingWithinBounds) {
+	struct Case {
+		double ns_per_byte;
+		nanoseconds share;
+		size_t limit;
+	};
+	const Case cases[] = {
+		{ 100.0, milliseconds(1), 65536 }, // slow output beside busy terminals: the least
+		{ 40.0, milliseconds(6), 300000 }, // coloured text alone in a frame
+		{ 1.5, milliseconds(25), 4194304 }, // plain text: the whole ring
+		{ 0.0, milliseconds(6), 4194304 },
+		{ 100.0, nanoseconds(0), 65536 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.ns_per_byte);
+		FeedPace pace;
+		pace.ns_per_byte = c.ns_per_byte;
+		EXPECT_EQ(ring_limit_for(pace, c.share, 65536, 4194304), c.limit);
+	}
 }
 
 TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATime) {
@@ -298,7 +488,8 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 				[&](std::span<const uint8_t> p_bytes) {
 					ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
 				},
-				std::chrono::seconds(1), pace);
+				std::chrono::seconds(1), FeedCosts::for_grid(80, 24), pace);
+		ring.set_limit(ring_limit_for(pace, std::chrono::seconds(1), READER_LEAST_LIMIT, READER_RING_BYTES));
 		EXPECT_LE(report.bytes, READ_BUDGET + READ_CHUNK - 1);
 		total += report.bytes;
 		most_in_a_frame = std::max(most_in_a_frame, report.bytes);

@@ -87,9 +87,8 @@ IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
 PtyReader::PtyReader(
 		std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch) :
 	fd(std::move(p_fd)),
-	ring(new std::uint8_t[p_capacity]), capacity(p_capacity),
-	wake_room(std::max<std::size_t>(1, std::min(READER_WAKE_ROOM, p_capacity / 2))), wake_fd(std::move(p_wake)),
-	exit_watch(std::move(p_exit_watch)) {
+	ring(new std::uint8_t[p_capacity]), capacity(p_capacity), fill_limit(std::min(READER_LEAST_LIMIT, p_capacity)),
+	wake_fd(std::move(p_wake)), exit_watch(std::move(p_exit_watch)) {
 	// Without a way to watch the child, the owner asks every frame, as it would without a
 	// reader.
 	exit_seen.store(!exit_watch.is_open(), std::memory_order_relaxed);
@@ -117,9 +116,29 @@ void PtyReader::consume(std::size_t p_count) {
 	// room or this sees it waiting.
 	const std::size_t taken = std::min(p_count, filled);
 	tail.store(read_at + taken, std::memory_order_seq_cst);
-	// The thread waits for a good stretch of room, not for every slice taken: a wake-up per
-	// slice cost more than the reading itself under a slow flood.
-	if (capacity - (filled - taken) >= wake_room && waiting_for_room.load(std::memory_order_seq_cst) &&
+	wake_if_room(filled - taken);
+}
+
+void PtyReader::set_limit(std::size_t p_bytes) {
+	const std::size_t bytes = std::clamp<std::size_t>(p_bytes, 1, capacity);
+	fill_limit.store(bytes, std::memory_order_seq_cst);
+	wake_if_room(waiting());
+}
+
+std::size_t PtyReader::waiting() const {
+	return head.load(std::memory_order_acquire) - tail.load(std::memory_order_relaxed);
+}
+
+std::size_t PtyReader::wake_room_for(std::size_t p_limit) const {
+	return std::max<std::size_t>(1, std::min(READER_WAKE_ROOM, p_limit / 2));
+}
+
+// The thread waits for a good stretch of room, not for every slice taken: a wake-up per slice
+// cost more than the reading itself under a slow flood.
+void PtyReader::wake_if_room(std::size_t p_filled) {
+	const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
+	if (p_filled <= limit && limit - p_filled >= wake_room_for(limit) &&
+			waiting_for_room.load(std::memory_order_seq_cst) &&
 			waiting_for_room.exchange(false, std::memory_order_seq_cst)) {
 		wake();
 	}
@@ -147,8 +166,10 @@ void PtyReader::run() {
 	while (!stopping.load(std::memory_order_acquire)) {
 		const std::size_t write_at = head.load(std::memory_order_relaxed);
 		const std::size_t read_at = tail.load(std::memory_order_seq_cst);
+		const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
 		const bool done = ended.load(std::memory_order_relaxed);
-		if (!done && capacity - (write_at - read_at) < wake_room) {
+		const std::size_t filled = write_at - read_at;
+		if (!done && (filled > limit || limit - filled < wake_room_for(limit))) {
 			wait_for_room_or_stop();
 			continue;
 		}
@@ -177,7 +198,8 @@ void PtyReader::fill(bool p_hung_up) {
 	while (true) {
 		const std::size_t write_at = head.load(std::memory_order_relaxed);
 		const std::size_t read_at = tail.load(std::memory_order_acquire);
-		if (write_at - read_at == capacity || fill_once(write_at, read_at, p_hung_up) == 0) {
+		const std::size_t limit = fill_limit.load(std::memory_order_relaxed);
+		if (write_at - read_at >= limit || fill_once(write_at, read_at, limit, p_hung_up) == 0) {
 			return;
 		}
 	}
@@ -186,9 +208,9 @@ void PtyReader::fill(bool p_hung_up) {
 // One read into the free part of the ring that lies next to each other. Returns the bytes
 // read; on end of file or an error other than an interruption or "would block", marks the
 // end.
-std::size_t PtyReader::fill_once(std::size_t p_head, std::size_t p_tail, bool p_hung_up) {
+std::size_t PtyReader::fill_once(std::size_t p_head, std::size_t p_tail, std::size_t p_limit, bool p_hung_up) {
 	const std::size_t index = p_head & (capacity - 1);
-	const std::size_t room = std::min(capacity - (p_head - p_tail), capacity - index);
+	const std::size_t room = std::min(p_limit - (p_head - p_tail), capacity - index);
 	while (true) {
 		const ssize_t n = ::read(fd->get(), ring.get() + index, room);
 		if (n > 0) {
@@ -210,9 +232,11 @@ std::size_t PtyReader::fill_once(std::size_t p_head, std::size_t p_tail, bool p_
 
 void PtyReader::wait_for_room_or_stop() {
 	waiting_for_room.store(true, std::memory_order_seq_cst);
-	// Room made between the check and the flag would not wake us: look once more.
+	// Room made (or the limit raised) between the check and the flag would not wake us: look
+	// once more.
 	const std::size_t filled = head.load(std::memory_order_relaxed) - tail.load(std::memory_order_seq_cst);
-	if (capacity - filled >= wake_room || stopping.load(std::memory_order_acquire)) {
+	const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
+	if ((filled <= limit && limit - filled >= wake_room_for(limit)) || stopping.load(std::memory_order_acquire)) {
 		waiting_for_room.store(false, std::memory_order_relaxed);
 		return;
 	}

@@ -28,11 +28,14 @@
 
 namespace corvane {
 
-// Bytes the ring holds: what the emulator takes in a busy frame, so that the shell can
-// write on for a whole frame while the editor is busy elsewhere.
+// Bytes the ring can hold: what the emulator takes in a busy frame of plain text, so that the
+// shell can write on for a whole frame while the editor is busy elsewhere. The owner keeps it
+// filled only to a limit it sets from how fast the emulator takes the output (set_limit).
 inline constexpr std::size_t READER_RING_BYTES = 4194304;
-// Once the ring is full, the thread reads again when this much room was made (or half the
-// ring, when that is less).
+// The least limit, and the limit a reader starts with.
+inline constexpr std::size_t READER_LEAST_LIMIT = 65536;
+// Once the ring is filled to its limit, the thread reads again when this much room was made
+// (or half the limit, when that is less).
 inline constexpr std::size_t READER_WAKE_ROOM = 65536;
 
 class PtyReader {
@@ -60,19 +63,28 @@ public:
 	// The child may have exited (its exit descriptor became readable), or its exit cannot be
 	// watched here: time to ask try_wait.
 	bool may_have_exited() const;
+	// How far the thread fills the ring: p_bytes, within 1 and the capacity. Output beyond it
+	// waits in the kernel, which then holds the shell back.
+	void set_limit(std::size_t p_bytes);
+	std::size_t limit() const { return fill_limit.load(std::memory_order_relaxed); }
+	// Bytes read and not yet consumed.
+	std::size_t waiting() const;
 
 private:
 	PtyReader(std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch);
 	void run();
 	void wait_for_room_or_stop();
 	void fill(bool p_hung_up);
-	std::size_t fill_once(std::size_t p_head, std::size_t p_tail, bool p_hung_up);
+	std::size_t fill_once(std::size_t p_head, std::size_t p_tail, std::size_t p_limit, bool p_hung_up);
+	// The room that wakes the thread once the ring is filled to p_limit.
+	std::size_t wake_room_for(std::size_t p_limit) const;
+	void wake_if_room(std::size_t p_filled);
 	void wake();
 
 	std::shared_ptr<const UniqueFd> fd;
 	std::unique_ptr<std::uint8_t[]> ring; // left uninitialised: pages are touched as they fill
 	const std::size_t capacity;
-	const std::size_t wake_room; // READER_WAKE_ROOM, at most half the ring
+	std::atomic<std::size_t> fill_limit; // written by the owner, at most capacity
 	UniqueFd wake_fd; // an eventfd: stop, or room was made
 	UniqueFd exit_watch; // a pidfd, or closed
 
