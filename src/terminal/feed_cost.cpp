@@ -1,8 +1,13 @@
 #include "terminal/feed_cost.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvane {
 
@@ -14,12 +19,22 @@ constexpr uint8_t CAN = 0x18;
 constexpr uint8_t SUB = 0x1a;
 constexpr uint32_t PARAMETER_MAX = 65535;
 
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byte_set(std::string_view p_bytes) {
+	ByteSet set{};
+	for (char byte : p_bytes) {
+		set[static_cast<uint8_t>(byte)] = true;
+	}
+	return set;
+}
+
 // Final bytes of ESC sequences that only set a flag or move the cursor.
-constexpr std::string_view CHEAP_ESCAPE_FINALS = "78=>HNOZ\\69no|}~";
+constexpr ByteSet CHEAP_ESCAPE_FINALS = byte_set("78=>HNOZ\\69no|}~");
 // Final bytes of CSI sequences (without intermediates) whose work is at most a row: cursor
 // moves, colours and attributes, reports, margins, tabs, inserting, deleting and erasing
 // characters within a row.
-constexpr std::string_view CHEAP_CSI_FINALS = "@ABCDEFGHIKPXZ`acdefgimnqrstux";
+constexpr ByteSet CHEAP_CSI_FINALS = byte_set("@ABCDEFGHIKPXZ`acdefgimnqrstux");
 
 bool is_line_feed(uint8_t p_byte) {
 	return p_byte >= 0x0a && p_byte <= 0x0c;
@@ -29,17 +44,48 @@ bool is_one_of(std::string_view p_set, uint8_t p_byte) {
 	return p_set.find(static_cast<char>(p_byte)) != std::string_view::npos;
 }
 
-// Line feeds among p_count bytes, in a loop the compiler can vectorise.
-size_t count_line_feeds(const uint8_t *p_bytes, size_t p_count) {
+// The length of the text before the next ESC (or all of it), and the line feeds in it. Text is
+// most of what a shell writes, so this goes sixteen bytes at a time where it can, counting line
+// feeds in byte lanes that are summed every 255 rounds.
+size_t text_run(const uint8_t *p_bytes, size_t p_count, size_t &r_lines) {
+	size_t i = 0;
 	size_t lines = 0;
-	for (size_t i = 0; i < p_count; ++i) {
-		lines += static_cast<uint8_t>(p_bytes[i] - 0x0a) < 3 ? 1 : 0;
+#if defined(__SSE2__)
+	const __m128i escape = _mm_set1_epi8(ESC);
+	const __m128i line_feed = _mm_set1_epi8(0x0a);
+	const __m128i two = _mm_set1_epi8(2);
+	const __m128i zero = _mm_setzero_si128();
+	auto lane_total = [&zero](__m128i p_lanes) {
+		const __m128i sums = _mm_sad_epu8(p_lanes, zero);
+		return static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+	};
+	__m128i lanes = zero;
+	int rounds = 0;
+	for (; i + 16 <= p_count; i += 16) {
+		const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_bytes + i));
+		if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escape)) != 0) {
+			break;
+		}
+		// LF, VT and FF are the bytes 0..2 above LF; a match is -1 in its lane.
+		const __m128i above = _mm_sub_epi8(chunk, line_feed);
+		lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_min_epu8(above, two), above));
+		if (++rounds == 255) {
+			lines += lane_total(lanes);
+			lanes = zero;
+			rounds = 0;
+		}
 	}
-	return lines;
+	lines += lane_total(lanes);
+#endif
+	for (; i < p_count && p_bytes[i] != ESC; ++i) {
+		lines += is_line_feed(p_bytes[i]) ? 1 : 0;
+	}
+	r_lines = lines;
+	return i;
 }
 
 double escape_final_cost(uint8_t p_final, const FeedCosts &p_costs) {
-	if (is_one_of(CHEAP_ESCAPE_FINALS, p_final)) {
+	if (CHEAP_ESCAPE_FINALS[p_final]) {
 		return 0;
 	}
 	switch (p_final) {
@@ -84,7 +130,7 @@ double csi_cost(const FeedScanner::State &p_state, uint8_t p_final, const FeedCo
 				return p_costs.unknown;
 		}
 	}
-	if (is_one_of(CHEAP_CSI_FINALS, p_final)) {
+	if (CHEAP_CSI_FINALS[p_final]) {
 		return 0;
 	}
 	switch (p_final) {
@@ -207,6 +253,39 @@ double step(FeedScanner::State &r_state, uint8_t p_byte, const FeedCosts &p_cost
 	return cost;
 }
 
+// A complete CSI sequence at p_bytes[0] and what it costs, when its cost does not depend on its
+// parameters; none otherwise (the scanner then reads it byte by byte).
+struct Sequence {
+	size_t length = 0;
+	double cost = 0;
+};
+
+std::optional<Sequence> plain_csi(const uint8_t *p_bytes, size_t p_count, const FeedCosts &p_costs) {
+	if (p_count < 3 || p_bytes[0] != ESC || p_bytes[1] != '[') {
+		return std::nullopt;
+	}
+	size_t end = 2;
+	while (end < p_count && p_bytes[end] >= 0x30 && p_bytes[end] <= 0x3f) {
+		++end;
+	}
+	const size_t parameters_end = end;
+	while (end < p_count && p_bytes[end] >= 0x20 && p_bytes[end] <= 0x2f) {
+		++end;
+	}
+	if (end >= p_count || p_bytes[end] < 0x40 || p_bytes[end] > 0x7e) {
+		return std::nullopt;
+	}
+	const uint8_t final = p_bytes[end];
+	FeedScanner::State state;
+	state.intermediate = end > parameters_end ? p_bytes[parameters_end] : 0;
+	if (state.intermediate == 0 && !CHEAP_CSI_FINALS[final]) {
+		return std::nullopt; // a count or a mode decides
+	}
+	const size_t length = end + 1;
+	return Sequence{ length,
+		static_cast<double>(length) * p_costs.byte + p_costs.escape + csi_cost(state, final, p_costs) };
+}
+
 } // namespace
 
 FeedCosts FeedCosts::for_grid(uint16_t p_cols, uint16_t p_rows) {
@@ -220,11 +299,11 @@ FeedCosts FeedCosts::for_grid(uint16_t p_cols, uint16_t p_rows) {
 	costs.byte = 80.0 + 40.0 / cols;
 	costs.line = 300.0 + 3.0 * cols;
 	costs.escape = 1000.0 + cols;
-	costs.repeated = 3.0 + 50.0 / cols;
+	costs.repeated = 4.0 + 60.0 / cols;
 	costs.scroll = 500.0 + 30.0 * rows;
 	costs.row = 100.0 + 5.0 * cols;
 	costs.screen = 5000.0 + 2.0 * cells;
-	costs.reset = 60000.0 + 0.5 * cells;
+	costs.reset = 80000.0 + 0.5 * cells;
 	costs.screen_switch = 20000.0 + 1.0 * cells;
 	costs.column_switch = 400000.0 + 1.0 * cells;
 	costs.unknown = std::max({ costs.screen, costs.reset, costs.screen_switch, costs.column_switch,
@@ -249,12 +328,9 @@ FeedScanner::Cut FeedScanner::cut(
 		}
 		if (at.phase == Phase::TEXT && bytes[i] != ESC) {
 			// A run of text up to the next escape, taken whole when it fits.
-			const void *escape = std::memchr(bytes + i, ESC, count - i);
-			const size_t run = escape != nullptr ?
-					static_cast<size_t>(static_cast<const uint8_t *>(escape) - bytes) - i :
-					count - i;
-			const double run_cost = static_cast<double>(run) * p_costs.byte +
-					static_cast<double>(count_line_feeds(bytes + i, run)) * p_costs.line;
+			size_t lines = 0;
+			const size_t run = text_run(bytes + i, count - i, lines);
+			const double run_cost = static_cast<double>(run) * p_costs.byte + static_cast<double>(lines) * p_costs.line;
 			if (!forcing && run_cost <= p_allowance - out.cost) {
 				out.cost += run_cost;
 				i += run;
@@ -278,6 +354,32 @@ FeedScanner::Cut FeedScanner::cut(
 				}
 			}
 			continue;
+		}
+		if (!forcing && at.phase == Phase::TEXT) {
+			// The commonest sequences (colours, cursor moves) whole, read at once: a CSI whose
+			// final byte needs no parameter to be costed.
+			const std::optional<Sequence> csi = plain_csi(bytes + i, count - i, p_costs);
+			if (csi && csi->cost <= p_allowance - out.cost) {
+				out.cost += csi->cost;
+				i += csi->length;
+				continue;
+			}
+		}
+		if (!forcing) {
+			// A whole sequence, taken at once when it ends within the bytes and fits.
+			State whole = at;
+			double whole_cost = 0;
+			size_t end = i;
+			do {
+				whole_cost += step(whole, bytes[end], p_costs);
+				++end;
+			} while (end < count && whole.phase != Phase::TEXT);
+			if (whole_cost <= p_allowance - out.cost) {
+				at = whole;
+				out.cost += whole_cost;
+				i = end;
+				continue;
+			}
 		}
 		State next = at;
 		const double more = step(next, bytes[i], p_costs);
