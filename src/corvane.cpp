@@ -12,6 +12,7 @@
 #include "godot/engine_method.h"
 #include "godot/interface.h"
 #include "godot/log.h"
+#include "pty/unix/child_reaper.h"
 
 namespace corvane {
 
@@ -180,12 +181,16 @@ void deinitialize_level(void *p_userdata, GDExtensionInitializationLevel p_level
 		if (level == 2) {
 			g_scene_done = false;
 			g_scene_complete = false;
+			// The terminals are gone: the children they hung up are reaped before the library
+			// can be unloaded, all of them together.
+			wait_for_released_children();
 		}
 		return;
 	}
 	g_core_done = false;
 	g_scene_done = false;
 	g_scene_complete = false;
+	wait_for_released_children();
 	delete record;
 	unregister_level_classes(Level::CORE);
 	// Instances freed off the main thread since the last frame go while the engine still answers.

@@ -1,5 +1,7 @@
 #include "terminal/frame_loop.h"
 
+#include <cmath>
+
 #include "godot/log.h"
 #include "godot/scene_classes.h"
 #include "terminal/frame_timing.h"
@@ -75,6 +77,34 @@ DrainReport drain(State &p_state, double p_delta) {
 	return report;
 }
 
+// The exit code once the child has exited and everything it wrote was fed: the master is done
+// and the ring empty, or, when something else the child started keeps the terminal open, once
+// EXIT_GRACE has passed with nothing waiting, or EXIT_GRACE_MAX in any case. The reader watches
+// the child: the system is asked only once the child may have exited.
+std::optional<uint32_t> check_exit(State &p_state, double p_delta) {
+	if (p_state.child_exited) {
+		return std::nullopt;
+	}
+	if (!p_state.exit_seen) {
+		if (p_state.reader->may_have_exited()) {
+			p_state.exit_seen = try_wait(*p_state.pty);
+		}
+		if (!p_state.exit_seen) {
+			return std::nullopt;
+		}
+	} else if (std::isfinite(p_delta) && p_delta > 0) {
+		p_state.exit_wait += p_delta;
+	}
+	const bool drained = p_state.pty_closed ||
+			(p_state.exit_wait >= EXIT_GRACE && p_state.reader->readable().empty()) ||
+			p_state.exit_wait >= EXIT_GRACE_MAX;
+	if (!drained) {
+		return std::nullopt;
+	}
+	p_state.child_exited = true;
+	return p_state.exit_seen;
+}
+
 // The title when a poll is due and it is new: readable, valid UTF-8, not empty, different
 // from the last one emitted.
 std::optional<std::string> poll_title(State &p_state, double p_delta) {
@@ -136,13 +166,11 @@ FrameReport run_frame(State &p_state, const FrameInput &p_input, const FrameHook
 		changed = changed || report.drain.got;
 	}
 
-	// The reader watches the child: the system is asked only once the child may have exited.
-	if (!p_state.child_exited && p_state.reader->may_have_exited()) {
-		if (std::optional<uint32_t> code = try_wait(*p_state.pty)) {
-			p_state.child_exited = true;
-			report.exit_code = code;
-			changed = true;
-		}
+	report.exit_code = check_exit(p_state, p_input.delta);
+	if (report.exit_code) {
+		changed = true;
+		// The last title goes out with the exit, for listeners that close the terminal on it.
+		p_state.title_timer = TITLE_POLL_PERIOD;
 	}
 
 	report.bell = *p_state.bell_flag;

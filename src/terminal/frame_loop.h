@@ -21,6 +21,12 @@ namespace corvane {
 
 struct State;
 
+// After the child has exited, how long a terminal that something else keeps open (a job the
+// shell left running) waits with nothing to feed before it reports the exit, and how long it
+// waits at most, whatever is still coming.
+inline constexpr double EXIT_GRACE = 0.5;
+inline constexpr double EXIT_GRACE_MAX = 3.0;
+
 // What the node reads from the engine before the frame.
 struct FrameInput {
 	godot::Vector2 size; // the control's size
@@ -40,7 +46,7 @@ struct FrameHooks {
 };
 
 struct FrameReport {
-	std::optional<uint32_t> exit_code; // the child's exit was first seen this frame
+	std::optional<uint32_t> exit_code; // the child's exit is reported this frame
 	std::optional<std::string> title; // a new, non-empty title
 	bool bell = false; // the shell rang the bell at least once
 	bool repainted = false; // a repaint ran without error

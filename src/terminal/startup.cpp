@@ -89,7 +89,7 @@ StartResult start_state(const StartRequest &p_request, const StartupOps &p_ops) 
 	}
 	state->pty.emplace(std::move(*session));
 	state->writer = state->pty->make_writer();
-	IoResult<std::unique_ptr<PtyReader>> reader = PtyReader::start(state->writer.fd, state->pty->get_pid());
+	IoResult<std::unique_ptr<PtyReader>> reader = PtyReader::start(state->writer.fd, state->pty->exit_descriptor());
 	if (!reader) {
 		return "pty: " + reader.error().message;
 	}

@@ -20,7 +20,7 @@ State::~State() {
 	emulator.reset();
 	callbacks.reset();
 	reader.reset(); // wakes and joins the reader thread
-	pty.reset(); // blocks while the child is signalled and reaped
+	pty.reset(); // hangs the child up and hands it to the reaper
 	writer = PtyWriter{}; // the master's descriptor closes with the last reference
 	input.reset();
 	render_state.reset();

@@ -80,7 +80,11 @@ struct State {
 	int32_t default_pt = 14;
 	float content_scale = 1.0f;
 	bool ligatures_on = true;
-	bool child_exited = false;
+	// The child's exit code once it was reaped; the exit is reported (child_exited) only after
+	// what it wrote was fed, exit_wait seconds later at most EXIT_GRACE_MAX (frame_loop.h).
+	std::optional<uint32_t> exit_seen;
+	double exit_wait = 0.0;
+	bool child_exited = false; // the exit was reported
 	bool pty_closed = false;
 	bool selecting = false;
 	bool has_focus = false;

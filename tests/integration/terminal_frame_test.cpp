@@ -202,15 +202,17 @@ TEST(TerminalFrames, AHiddenTerminalKeepsReadingButDoesNotRepaint) {
 TEST(TerminalFrames, AShellThatIgnoresTheHangUpIsKilledAndReapedWhenFreed) {
 	TerminalWorld world;
 	standin::Engine &engine = world.engine();
-	const ObjectId terminal = world.make_terminal(world.probe_shell("stubborn", { "ignore-hup", "pid", "hold" }));
+	// It neither reads nor writes its terminal, so only the kill ends it.
+	const ObjectId terminal =
+			world.make_terminal(world.probe_shell("stubborn", { "ignore-hup", "pid", "sleep:60000" }));
 	world.start(terminal);
 	ASSERT_TRUE(world.step_until_reported("stubborn", "pid"));
 	const int pid = std::stoi(*world.report_value("stubborn", "pid"));
 	const auto started = std::chrono::steady_clock::now();
 	engine.free(terminal);
-	const auto took = std::chrono::steady_clock::now() - started;
-	EXPECT_FALSE(process_exists(pid));
-	EXPECT_GE(took, std::chrono::milliseconds(150)); // the hang-up was waited out first
+	EXPECT_TRUE(process_ends(pid));
+	// The hang-up was given its time before the kill; the free itself did not wait for it.
+	EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
 }
 
 TEST(TerminalFrames, FiftyTerminalsCreatedAndFreedLeaveNothingBehind) {
@@ -225,6 +227,7 @@ TEST(TerminalFrames, FiftyTerminalsCreatedAndFreedLeaveNothingBehind) {
 		engine.step_frame(0.016);
 		engine.free(terminal);
 	}
+	EXPECT_TRUE(children_all_reaped());
 	EXPECT_EQ(count_open_descriptors(), descriptors);
 	// No child left, reaped or not.
 	EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

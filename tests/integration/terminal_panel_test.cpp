@@ -360,7 +360,7 @@ TEST(PanelExit, LeavingFreesWhatThePlugInMadeAndKeepsTheSettings) {
 	}
 	// The terminals were freed at once, so their shells are gone already.
 	for (int pid : pids) {
-		EXPECT_FALSE(process_exists(pid)) << pid;
+		EXPECT_TRUE(process_ends(pid)) << pid;
 	}
 	EXPECT_THAT(engine.live_objects("Terminal"), IsEmpty());
 	// The sync node only goes at the end of the frame.
@@ -580,7 +580,7 @@ TEST(PanelDocks, AnExitRemovesFreesAndForgetsItsTerminalOnce) {
 	session.stop_shell("x");
 	ASSERT_TRUE(session.step_until([&] { return !engine.is_alive(terminal); }));
 	EXPECT_THAT(session.docks(), IsEmpty());
-	EXPECT_FALSE(process_exists(*pid));
+	EXPECT_TRUE(process_ends(*pid));
 	// An exit arriving after the terminal is gone does nothing.
 	CallError err;
 	engine.call(panel, "on_exited", { integer(0), Value(standin::ObjectRef{ terminal }) }, &err);

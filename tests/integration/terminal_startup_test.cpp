@@ -87,7 +87,7 @@ TEST(TerminalStart, ARunningTerminalHasFocusClipsAndDrawsIntoTwoItemsOfItsOwn) {
 	ASSERT_TRUE(world.step_until_reported("start", "pid"));
 	const int pid = std::stoi(*world.report_value("start", "pid"));
 	engine.free(terminal);
-	EXPECT_FALSE(process_exists(pid)); // killed and reaped with the node
+	EXPECT_TRUE(process_ends(pid)); // killed and reaped with the node
 	EXPECT_TRUE(engine.canvas_items().at(background->rid.id).freed);
 	EXPECT_TRUE(engine.canvas_items().at(text->rid.id).freed);
 }
@@ -146,7 +146,7 @@ TEST(TerminalStart, ASecondStartReplacesTheStateAndKillsTheFirstShell) {
 
 	world.set(terminal, "shell", Value(world.probe_shell("second", { "pid", "hold" })));
 	engine.call_virtual(terminal, "_ready");
-	EXPECT_FALSE(process_exists(first));
+	EXPECT_TRUE(process_ends(first));
 	EXPECT_TRUE(engine.canvas_items().at(first_background->rid.id).freed);
 	EXPECT_FALSE(exited(engine, terminal));
 	ASSERT_TRUE(world.step_until_reported("second", "pid"));
@@ -168,7 +168,7 @@ TEST(TerminalStart, AFailingSecondStartKeepsTheFirstTerminalRunning) {
 	EXPECT_TRUE(process_exists(first));
 	EXPECT_FALSE(exited(engine, terminal));
 	engine.free(terminal);
-	EXPECT_FALSE(process_exists(first));
+	EXPECT_TRUE(process_ends(first));
 }
 
 // The cell size a terminal of that font size reports.

@@ -331,7 +331,7 @@ TEST(TabStripTerminals, ClosingTheCurrentMiddleTabFreesItsTerminalAtOnceAndReaps
 
 	t.engine.emit_signal(t.nodes.tab_bar, "tab_close_pressed", { Value(1) });
 	EXPECT_FALSE(t.engine.is_alive(middle));
-	EXPECT_FALSE(process_exists(*pid)) << "the shell is reaped, no zombie left";
+	EXPECT_TRUE(process_ends(*pid)) << "the shell is reaped, no zombie left";
 	EXPECT_EQ(t.terminals(), (std::vector<ObjectId>{ first, last }));
 	EXPECT_EQ(t.tab_terminals(), (std::vector<ObjectId>{ first, last }));
 	// The tab bar's own report of its new current tab shows that tab's terminal.
@@ -356,7 +356,7 @@ TEST(TabStripTerminals, FreeingTheStripFreesItsTerminalsAndReapsTheirShells) {
 	t.engine.free(t.strip);
 	for (size_t i = 0; i < made.size(); ++i) {
 		EXPECT_FALSE(t.engine.is_alive(made[i]));
-		EXPECT_FALSE(process_exists(pids[i]));
+		EXPECT_TRUE(process_ends(pids[i]));
 	}
 	t.frame();
 	EXPECT_TRUE(t.world.errors().empty());
@@ -427,7 +427,7 @@ TEST(TabStripTerminals, AShellExitingInABackgroundTabClosesOnlyItsTab) {
 
 	t.stop_shell("one");
 	ASSERT_TRUE(t.world.step_until([&] { return !t.engine.is_alive(first); }));
-	EXPECT_FALSE(process_exists(*pid));
+	EXPECT_TRUE(process_ends(*pid));
 	EXPECT_EQ(t.terminals(), (std::vector<ObjectId>{ middle, last }));
 	EXPECT_EQ(t.tab_terminals(), (std::vector<ObjectId>{ middle, last }));
 	t.frame();

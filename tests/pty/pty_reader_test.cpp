@@ -4,6 +4,7 @@
 // to the limit its owner sets, and the child's exit
 // is noticed without the owner asking the system.
 
+#include "pty/unix/process_handle.h"
 #include "pty/unix/pty_reader.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,8 @@ TEST(PtyReader, TheChildsExitIsNoticedWithoutAsking) {
 		pause();
 		_exit(0);
 	}
-	auto reader = PtyReader::start(pipe.read_end, child);
+	const ProcessHandle handle(child);
+	auto reader = PtyReader::start(pipe.read_end, handle.exit_descriptor());
 	ASSERT_TRUE(reader);
 	std::this_thread::sleep_for(20ms);
 	EXPECT_FALSE((*reader)->may_have_exited());

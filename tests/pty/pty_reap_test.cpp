@@ -3,6 +3,8 @@
 
 #include "pty_test_support.h"
 
+#include "pty/unix/child_reaper.h"
+
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,22 +60,53 @@ TEST_F(PtyReap, ChildExitingOnHangUpIsReapedAtTheFirstOrSecondCheck) {
 	EXPECT_TRUE(has_no_children());
 }
 
-TEST_F(PtyReap, DroppingTheSessionTakesAboutTwoHundredMillisecondsForAStubbornChild) {
+TEST_F(PtyReap, DroppingTheSessionHangsUpAtOnceAndKillsAStubbornChildAboutTwoHundredMillisecondsLater) {
+	take_reap_records();
 	std::optional<PtySession> session = start("trap '' HUP; echo READY; exec sleep 30");
 	const pid_t pid = session->get_pid();
-	const auto elapsed = time_to_drop(session);
-	EXPECT_GE(elapsed, 195ms);
-	EXPECT_LE(elapsed, 2000ms);
-	EXPECT_EQ(kill(pid, 0), -1) << "the child survived the drop";
+	// The drop does not wait for the child: the reaper does.
+	EXPECT_LT(time_to_drop(session), 150ms);
 	EXPECT_TRUE(has_no_children());
+	EXPECT_EQ(kill(pid, 0), -1) << "the child survived the drop";
+	const std::vector<ReapRecord> records = take_reap_records();
+	ASSERT_EQ(records.size(), 1u);
+	EXPECT_EQ(records[0].pid, pid);
+	EXPECT_TRUE(records[0].was_killed);
+	EXPECT_GE(records[0].killed - records[0].hung_up, 195ms);
+	EXPECT_LE(records[0].killed - records[0].hung_up, 2000ms);
 }
 
-TEST_F(PtyReap, DroppingTheSessionIsQuickForAChildThatHangsUp) {
+TEST_F(PtyReap, DroppingTheSessionOfAChildThatHangsUpKillsNothing) {
+	take_reap_records();
 	std::optional<PtySession> session = start("echo READY; exec sleep 30");
-	const auto elapsed = time_to_drop(session);
-	// Reaped at the first or second check: at most one 50 ms sleep, well short of 200 ms.
-	EXPECT_LT(elapsed, 150ms);
+	time_to_drop(session);
 	EXPECT_TRUE(has_no_children());
+	const std::vector<ReapRecord> records = take_reap_records();
+	ASSERT_EQ(records.size(), 1u);
+	EXPECT_FALSE(records[0].was_killed);
+}
+
+TEST_F(PtyReap, ManyStubbornChildrenAreAllHungUpBeforeAnyIsKilled) {
+	// An editor quitting with ten shells that ignore the hang-up: they are waited for together,
+	// not one after another.
+	take_reap_records();
+	std::vector<std::optional<PtySession>> sessions;
+	for (int i = 0; i < 10; ++i) {
+		sessions.emplace_back(start("trap '' HUP; echo READY; exec sleep 30"));
+	}
+	const auto dropped = Clock::now();
+	sessions.clear();
+	EXPECT_TRUE(has_no_children());
+	const std::vector<ReapRecord> records = take_reap_records();
+	ASSERT_EQ(records.size(), 10u);
+	Clock::time_point last_hang_up = dropped;
+	Clock::time_point first_kill = Clock::time_point::max();
+	for (const ReapRecord &record : records) {
+		EXPECT_TRUE(record.was_killed);
+		last_hang_up = std::max(last_hang_up, record.hung_up);
+		first_kill = std::min(first_kill, record.killed);
+	}
+	EXPECT_LT(last_hang_up, first_kill);
 }
 
 TEST_F(PtyReap, ChildThatHangsUpIsReapedAtOnce) {
@@ -138,6 +171,7 @@ TEST_F(PtyReap, MoveAssignmentStopsTheSessionItReplaces) {
 	PtySession other = start("echo READY; exec sleep 30");
 	const pid_t other_pid = other.get_pid();
 	kept = std::move(other);
+	wait_for_released_children();
 	EXPECT_EQ(kill(replaced_pid, 0), -1);
 	EXPECT_EQ(kept.get_pid(), other_pid);
 	EXPECT_EQ(kill(other_pid, 0), 0);
@@ -171,8 +205,8 @@ TEST(PtyCycles, SpawnAndDropLeavesNothingBehind) {
 					write_pty(session->make_writer(), "echo hi\n");
 				}
 			}
-			ASSERT_EQ(count_open_descriptors(), descriptors_before) << step.name << ", round " << round;
 			ASSERT_TRUE(has_no_children()) << step.name << ", round " << round;
+			ASSERT_EQ(count_open_descriptors(), descriptors_before) << step.name << ", round " << round;
 		}
 	}
 }

@@ -1,5 +1,7 @@
 #include "pty_test_support.h"
 
+#include "pty/unix/child_reaper.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -183,6 +185,8 @@ int count_open_descriptors() {
 }
 
 bool has_no_children() {
+	// Dropped sessions hand their children to the reaper; they count until it has reaped them.
+	wait_for_released_children();
 	int status = 0;
 	return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }

@@ -464,7 +464,8 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 	options.login = false;
 	IoResult<PtySession> session = spawn(options);
 	ASSERT_TRUE(session) << session.error().message;
-	IoResult<std::unique_ptr<PtyReader>> reader = PtyReader::start(session->make_writer().fd, session->get_pid());
+	IoResult<std::unique_ptr<PtyReader>> reader =
+			PtyReader::start(session->make_writer().fd, session->exit_descriptor());
 	ASSERT_TRUE(reader) << reader.error().message;
 	PtyReader &ring = **reader;
 	auto terminal = make_terminal(80, 24, 100);

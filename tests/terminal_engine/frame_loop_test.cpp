@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 
+#include "pty/unix/child_reaper.h"
 #include "terminal/frame_loop.h"
 #include "terminal_state_support.h"
 
@@ -135,6 +139,165 @@ TEST_F(FrameLoop, ExitIsReportedOnceWithTheStatusAndReadingGoesOnToTheEnd) {
 	EXPECT_TRUE(state->child_exited);
 	EXPECT_TRUE(state->pty_closed);
 	EXPECT_EQ(bytes, 5u); // "bye\r\n": the output that came with the end is read too
+}
+
+// The title the emulator holds now.
+std::string emulator_title(State &p_state) {
+	GhosttyString title{};
+	if (ghostty_terminal_get(p_state.emulator.get(), GHOSTTY_TERMINAL_DATA_TITLE, &title) != GHOSTTY_SUCCESS ||
+			title.ptr == nullptr) {
+		return "";
+	}
+	return std::string(reinterpret_cast<const char *>(title.ptr), title.len);
+}
+
+TEST_F(FrameLoop, TheExitIsReportedOnlyOnceEverythingTheChildWroteWasFed) {
+	// Megabytes of output, a title, the exit: whoever acts on the exit (a tab that closes, a
+	// script that reads the screen) sees the last of it.
+	auto state = start("seq 1 400000; printf '\\033]2;END\\007'; exit 3");
+	ASSERT_TRUE(state);
+	std::optional<FrameReport> exit_frame;
+	std::string last_title;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!exit_frame && std::chrono::steady_clock::now() < deadline) {
+		const FrameReport report = frame(*state, 0.016);
+		last_title = report.title.value_or(last_title);
+		if (report.exit_code) {
+			exit_frame = report;
+		}
+	}
+	ASSERT_TRUE(exit_frame);
+	EXPECT_EQ(exit_frame->exit_code, 3u);
+	EXPECT_TRUE(state->pty_closed) << "the exit came before the end of the output";
+	EXPECT_EQ(emulator_title(*state), "END");
+	// The last title went out at the latest in the same frame as the exit, not half a second
+	// after it.
+	EXPECT_EQ(last_title, "END");
+	EXPECT_TRUE(state->child_exited);
+}
+
+TEST_F(FrameLoop, AJobLeftHoldingTheTerminalDelaysTheExitOnlyAShortWhile) {
+	// The child gives up the terminal as its controlling terminal (so its exit does not hang
+	// the terminal up) and leaves a job that keeps it open for two seconds: there is no end of
+	// output to wait for, so the exit is reported once nothing was waiting for EXIT_GRACE.
+	auto state = start("(trap '' HUP; exec sleep 2) & exec python3 -c 'import fcntl, os, signal, termios; "
+					   "signal.signal(signal.SIGHUP, signal.SIG_IGN); fcntl.ioctl(0, termios.TIOCNOTTY); os._exit(0)'");
+	ASSERT_TRUE(state);
+	double waited_after_exit = -1;
+	double clock = 0;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (std::chrono::steady_clock::now() < deadline) {
+		const FrameReport report = frame(*state, 0.05);
+		clock += 0.05;
+		if (state->exit_seen && waited_after_exit < 0) {
+			waited_after_exit = 0;
+		} else if (waited_after_exit >= 0) {
+			waited_after_exit += 0.05;
+		}
+		if (report.exit_code) {
+			EXPECT_EQ(*report.exit_code, 0u);
+			break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	EXPECT_TRUE(state->child_exited);
+	EXPECT_FALSE(state->pty_closed) << "the job still holds the terminal";
+	EXPECT_GE(waited_after_exit, EXIT_GRACE - 1e-9);
+	EXPECT_LE(waited_after_exit, EXIT_GRACE_MAX);
+}
+
+// A process of this test that takes p_pid, when the system lets it choose the next process id;
+// 0 when it cannot.
+pid_t decoy_with_pid(pid_t p_pid) {
+	for (int attempt = 0; attempt < 20; ++attempt) {
+		FILE *last = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+		if (last == nullptr) {
+			return 0;
+		}
+		std::fprintf(last, "%d", p_pid - 1);
+		if (std::fclose(last) != 0) {
+			return 0;
+		}
+		const pid_t decoy = fork();
+		if (decoy == 0) {
+			pause();
+			_exit(0);
+		}
+		if (decoy == p_pid) {
+			return decoy;
+		}
+		if (decoy > 0) {
+			kill(decoy, SIGKILL);
+			waitpid(decoy, nullptr, 0);
+		}
+	}
+	return 0;
+}
+
+TEST_F(FrameLoop, AChildReapedElsewhereHasExitedAndIsNeverSignalledAgain) {
+	// Something else collects the child's status: a script's OS.kill (the engine reaps what it
+	// kills), or a SIGCHLD ignored since the editor's launcher. Either way the child has ended.
+	struct Case {
+		const char *name;
+		bool ignore_sigchld;
+	};
+	for (const Case c : { Case{ "reaped by another waitpid", false }, Case{ "SIGCHLD ignored", true } }) {
+		SCOPED_TRACE(c.name);
+		struct sigaction previous {};
+		if (c.ignore_sigchld) {
+			struct sigaction ignore {};
+			ignore.sa_handler = SIG_IGN;
+			sigaction(SIGCHLD, &ignore, &previous);
+		}
+		auto state = start("exec sleep 30");
+		ASSERT_TRUE(state);
+		const pid_t pid = state->pty->get_pid();
+		kill(pid, SIGKILL);
+		if (!c.ignore_sigchld) {
+			waitpid(pid, nullptr, 0);
+		}
+		std::optional<uint32_t> code;
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (!code && std::chrono::steady_clock::now() < deadline) {
+			code = frame(*state, 0.05).exit_code;
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+		EXPECT_EQ(code, 1u) << "an exit whose status was lost counts as a failure";
+		if (c.ignore_sigchld) {
+			sigaction(SIGCHLD, &previous, nullptr);
+		}
+		// The child's process id may belong to someone else by now; freeing the terminal must not
+		// signal that process.
+		const pid_t decoy = decoy_with_pid(pid);
+		state.reset();
+		wait_for_released_children();
+		if (decoy == 0) {
+			continue; // this system does not let a test pick process ids
+		}
+		EXPECT_EQ(waitpid(decoy, nullptr, WNOHANG), 0) << "the process that took the child's id was signalled";
+		kill(decoy, SIGKILL);
+		waitpid(decoy, nullptr, 0);
+	}
+}
+
+TEST_F(FrameLoop, AChildThatClosesItsTerminalAndOpensItAgainIsReadOn) {
+	// Every descriptor on the terminal closed (the master then reports an error), later
+	// /dev/tty opened again and a mebibyte written, more than the kernel holds: all of it
+	// arrives, and the child finishes.
+	auto state = start("exec </dev/null >/dev/null 2>&1; sleep 0.3; stty raw -echo </dev/tty; "
+					   "head -c 1048576 /dev/zero | tr '\\000' x >/dev/tty; exit 5");
+	ASSERT_TRUE(state);
+	size_t bytes = 0;
+	std::optional<uint32_t> code;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!code && std::chrono::steady_clock::now() < deadline) {
+		const FrameReport report = frame(*state, 0.016);
+		bytes += report.drain.bytes;
+		code = report.exit_code;
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	EXPECT_EQ(code, 5u);
+	EXPECT_EQ(bytes, 1048576u);
 }
 
 TEST_F(FrameLoop, TheTitleIsPolledTwiceASecondAndOnlyANewNonEmptyOneIsReported) {

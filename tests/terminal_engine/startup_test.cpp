@@ -239,7 +239,7 @@ TEST_F(Startup, EachStepFailsWithItsPrefixAndReleasesWhatWasBuilt) {
 		EXPECT_EQ(started.error(), c.message);
 		EXPECT_EQ(g_spawned_pid != 0, c.spawned);
 		if (g_spawned_pid != 0) {
-			EXPECT_FALSE(process_exists(g_spawned_pid)) << "the started shell was not reaped";
+			EXPECT_TRUE(process_ends(g_spawned_pid)) << "the started shell was not reaped";
 		}
 		// Canvas items are made last, after every step that can fail.
 		EXPECT_EQ(engine.canvas_items().size(), items + 1); // the request's own Control
@@ -263,7 +263,7 @@ TEST_F(Startup, ReleasingAStateFreesItsItemsAndReapsItsShell) {
 	std::weak_ptr<const UniqueFd> fd = (*started)->writer.fd;
 	std::weak_ptr<FontSet> fonts = (*started)->font_set;
 	started->reset();
-	EXPECT_FALSE(process_exists(pid));
+	EXPECT_TRUE(process_ends(pid));
 	EXPECT_TRUE(engine.canvas_items().at(bg).freed);
 	EXPECT_TRUE(engine.canvas_items().at(text).freed);
 	EXPECT_TRUE(fd.expired());

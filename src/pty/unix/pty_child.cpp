@@ -1,5 +1,6 @@
 #include "pty/unix/pty_child.h"
 
+#include "pty/unix/child_reaper.h"
 #include "pty/unix/unique_fd.h"
 
 #include <algorithm>
@@ -296,34 +297,15 @@ int wait_retrying(pid_t p_pid, int p_options, int &r_status) {
 	return result;
 }
 
-// Signals exactly one process. Never with a process id of 0 or below: kill() would then
-// reach a whole process group or every process the editor may signal.
-void signal_child(pid_t p_pid, int p_signal) {
-	if (p_pid > 0) {
-		kill(p_pid, p_signal);
-	}
-}
-
 void sleep_ms(int p_ms) {
 	timespec remaining{ p_ms / 1000, static_cast<long>(p_ms % 1000) * 1000000L };
 	while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
 	}
 }
 
-// A descriptor that becomes readable when the child exits, or none where the system has
-// no such thing (the waits then sleep their full time).
-UniqueFd watch_exit(pid_t p_pid) {
-#if defined(__linux__) && defined(SYS_pidfd_open)
-	return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, p_pid, 0)));
-#else
-	(void)p_pid;
-	return UniqueFd();
-#endif
-}
-
 // Waits up to p_ms for the child to exit; returns early once it has.
-void wait_for_exit_or_timeout(const UniqueFd &p_watch, int p_ms) {
-	if (!p_watch.is_open()) {
+void wait_for_exit_or_timeout(int p_watch, int p_ms) {
+	if (p_watch < 0) {
 		sleep_ms(p_ms);
 		return;
 	}
@@ -335,7 +317,7 @@ void wait_for_exit_or_timeout(const UniqueFd &p_watch, int p_ms) {
 		if (left.count() <= 0) {
 			return;
 		}
-		pollfd pfd{ p_watch.get(), POLLIN, 0 };
+		pollfd pfd{ p_watch, POLLIN, 0 };
 		const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
 		if (ready > 0) {
 			return;
@@ -349,12 +331,7 @@ void wait_for_exit_or_timeout(const UniqueFd &p_watch, int p_ms) {
 
 } // namespace
 
-std::uint32_t exit_code_of(int p_wait_status) {
-	if (WIFEXITED(p_wait_status)) {
-		return static_cast<std::uint32_t>(WEXITSTATUS(p_wait_status));
-	}
-	return 1;
-}
+ChildProcess::ChildProcess(pid_t p_pid) : process(p_pid) {}
 
 ChildProcess::~ChildProcess() {
 	if (!is_reaped()) {
@@ -363,14 +340,14 @@ ChildProcess::~ChildProcess() {
 }
 
 ChildProcess::ChildProcess(ChildProcess &&p_other) noexcept :
-	pid(std::exchange(p_other.pid, -1)), exit_code(std::exchange(p_other.exit_code, std::nullopt)) {}
+	process(std::move(p_other.process)), exit_code(std::exchange(p_other.exit_code, std::nullopt)) {}
 
 ChildProcess &ChildProcess::operator=(ChildProcess &&p_other) noexcept {
 	if (this != &p_other) {
 		if (!is_reaped()) {
 			stop_and_reap();
 		}
-		pid = std::exchange(p_other.pid, -1);
+		process = std::move(p_other.process);
 		exit_code = std::exchange(p_other.exit_code, std::nullopt);
 	}
 	return *this;
@@ -380,23 +357,25 @@ std::optional<std::uint32_t> ChildProcess::try_wait() {
 	if (is_reaped()) {
 		return exit_code;
 	}
-	int status = 0;
-	const pid_t result = wait_retrying(pid, WNOHANG, status);
-	if (result == pid) {
-		exit_code = exit_code_of(status);
+	const ChildPoll poll = process.poll();
+	switch (poll.state) {
+		case ChildState::RUNNING:
+			break;
+		case ChildState::EXITED:
+			exit_code = poll.exit_code;
+			break;
+		case ChildState::GONE:
+			// Reaped elsewhere: it has ended, how is lost; it did not end well as far as anyone
+			// here can tell.
+			exit_code = 1;
+			break;
 	}
-	// 0 (still running) and a failed poll both leave the child counted as running.
 	return exit_code;
 }
 
 void ChildProcess::wait_blocking() {
-	int status = 0;
-	if (wait_retrying(pid, 0, status) == pid) {
-		exit_code = exit_code_of(status);
-	} else {
-		// Not our child any more (ECHILD): nothing is left to reap.
-		exit_code = 1;
-	}
+	const ChildPoll poll = process.wait();
+	exit_code = poll.state == ChildState::EXITED ? poll.exit_code : 1;
 }
 
 ReapReport ChildProcess::stop_and_reap() {
@@ -404,21 +383,34 @@ ReapReport ChildProcess::stop_and_reap() {
 	if (is_reaped()) {
 		return report;
 	}
-	const UniqueFd watch = watch_exit(pid);
-	signal_child(pid, SIGHUP);
+	process.send_signal(SIGHUP);
 	for (int check = 0; check < HANGUP_CHECKS; check++) {
 		if (check > 0) {
-			wait_for_exit_or_timeout(watch, HANGUP_CHECK_INTERVAL_MS);
+			wait_for_exit_or_timeout(process.exit_descriptor(), HANGUP_CHECK_INTERVAL_MS);
 		}
 		report.checks++;
 		if (try_wait().has_value()) {
 			return report;
 		}
 	}
-	signal_child(pid, SIGKILL);
+	process.send_signal(SIGKILL);
 	report.killed = true;
 	wait_blocking();
 	return report;
+}
+
+void ChildProcess::release() {
+	if (is_reaped()) {
+		return;
+	}
+	if (!process.has_descriptor()) {
+		// Without a handle the reaper could not watch it: stop it here and now.
+		stop_and_reap();
+		return;
+	}
+	process.send_signal(SIGHUP);
+	exit_code = 1; // from here on the reaper's
+	hand_over(std::move(process));
 }
 
 IoResult<ChildProcess> spawn_child(const ExecPlan &p_plan, int p_slave) {

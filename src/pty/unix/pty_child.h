@@ -4,6 +4,7 @@
 // slave as its controlling terminal, polled without blocking, and stopped and reaped.
 
 #include "pty/unix/io_error.h"
+#include "pty/unix/process_handle.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,13 +34,11 @@ struct ReapReport {
 inline constexpr int HANGUP_CHECKS = 5;
 inline constexpr int HANGUP_CHECK_INTERVAL_MS = 50;
 
-// Exit code of a wait status: the exit status of a normal exit, 1 for a signal or stop.
-std::uint32_t exit_code_of(int p_wait_status);
-
 class ChildProcess {
 public:
 	ChildProcess() = default;
-	explicit ChildProcess(pid_t p_pid) : pid(p_pid) {}
+	// Takes p_pid, a child just started and not yet reaped, by its handle.
+	explicit ChildProcess(pid_t p_pid);
 	// A child still running when dropped is stopped and reaped like stop_and_reap.
 	~ChildProcess();
 
@@ -48,24 +47,31 @@ public:
 	ChildProcess(const ChildProcess &) = delete;
 	ChildProcess &operator=(const ChildProcess &) = delete;
 
-	pid_t get_pid() const { return pid; }
+	pid_t get_pid() const { return process.pid(); }
+	// Readable once the child has exited; -1 where the system cannot tell (see process_handle.h).
+	int exit_descriptor() const { return process.exit_descriptor(); }
 
-	// The exit code once the child has ended (and from then on), none while it runs or
-	// when the poll fails.
+	// The exit code once the child has ended (and from then on), none while it runs or when
+	// the poll fails. A child reaped by someone else has ended with code 1.
 	std::optional<std::uint32_t> try_wait();
 
 	// SIGHUP; up to HANGUP_CHECKS non-blocking checks, each after a wait of up to
 	// HANGUP_CHECK_INTERVAL_MS that ends early when the child exits (where the system can
 	// tell; elsewhere the full time); SIGKILL when it still runs; then a blocking wait.
-	// A child already reaped is never signalled again, since its process id may belong to
-	// someone else by now.
+	// Signals go through the child's handle, so they can reach no other process, and a child
+	// already reaped is never signalled again.
 	ReapReport stop_and_reap();
 
+	// Hangs the child up and leaves the rest of stop_and_reap to the reaper (child_reaper.h),
+	// without waiting; where the child has no handle, stops it here as stop_and_reap does. The
+	// object then counts the child as ended.
+	void release();
+
 private:
-	bool is_reaped() const { return exit_code.has_value() || pid <= 0; }
+	bool is_reaped() const { return exit_code.has_value() || process.pid() <= 0; }
 	void wait_blocking();
 
-	pid_t pid = -1;
+	ProcessHandle process;
 	std::optional<std::uint32_t> exit_code;
 };
 

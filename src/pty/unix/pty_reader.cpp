@@ -1,9 +1,9 @@
 #include "pty/unix/pty_reader.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,14 +17,12 @@ bool would_block(int p_errno) {
 	return p_errno == EAGAIN || p_errno == EWOULDBLOCK;
 }
 
-UniqueFd open_exit_watch(pid_t p_pid) {
-#if defined(__linux__) && defined(SYS_pidfd_open)
-	if (p_pid > 0) {
-		return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, p_pid, 0)));
-	}
-#endif
-	(void)p_pid;
-	return UniqueFd();
+// While nothing has the terminal open, its master reports a hang-up at every poll: the thread
+// looks again this often instead, until the child exits or opens the terminal again.
+constexpr int REOPEN_POLL_MS = 20;
+
+UniqueFd duplicate(int p_fd) {
+	return p_fd >= 0 ? UniqueFd(fcntl(p_fd, F_DUPFD_CLOEXEC, 0)) : UniqueFd();
 }
 
 // Blocks until one of the descriptors is ready (or a signal interrupts); answers which.
@@ -35,14 +33,14 @@ struct Ready {
 	bool hung_up = false; // the input side reported a hang-up or an error
 };
 
-Ready wait_for(int p_input, int p_wake, int p_exit) {
+Ready wait_for(int p_input, int p_wake, int p_exit, int p_timeout_ms = -1) {
 	pollfd fds[3] = {
 		{ p_wake, POLLIN, 0 },
 		{ p_input, POLLIN, 0 },
 		{ p_exit, POLLIN, 0 },
 	};
 	// A negative descriptor is skipped by poll(); it is left out of the count all the same.
-	const int ready = poll(fds, 3, -1);
+	const int ready = poll(fds, 3, p_timeout_ms);
 	Ready answer;
 	if (ready <= 0) {
 		return answer;
@@ -63,7 +61,7 @@ void drain_eventfd(int p_fd) {
 } // namespace
 
 IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
-		std::shared_ptr<const UniqueFd> p_fd, pid_t p_pid, std::size_t p_capacity) {
+		std::shared_ptr<const UniqueFd> p_fd, int p_exit, std::size_t p_capacity) {
 	if (!p_fd || !p_fd->is_open()) {
 		return IoError::from_errno(EBADF, "cannot read the pseudo-terminal");
 	}
@@ -74,8 +72,7 @@ IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
 	if (!wake.is_open()) {
 		return IoError::from_errno(errno, "cannot make the reader's wake-up descriptor");
 	}
-	std::unique_ptr<PtyReader> reader(
-			new PtyReader(std::move(p_fd), p_capacity, std::move(wake), open_exit_watch(p_pid)));
+	std::unique_ptr<PtyReader> reader(new PtyReader(std::move(p_fd), p_capacity, std::move(wake), duplicate(p_exit)));
 	try {
 		reader->thread = std::thread([raw = reader.get()] { raw->run(); });
 	} catch (const std::system_error &p_error) {
@@ -178,17 +175,34 @@ void PtyReader::run() {
 		if (done && exit_fd < 0) {
 			return;
 		}
-		const Ready ready = wait_for(done ? -1 : fd->get(), wake_fd.get(), exit_fd);
+		const bool retry = slave_closed;
+		const Ready ready =
+				wait_for(done || retry ? -1 : fd->get(), wake_fd.get(), exit_fd, retry ? REOPEN_POLL_MS : -1);
 		if (ready.wake) {
 			drain_eventfd(wake_fd.get());
 		}
 		if (ready.exited) {
 			exit_seen.store(true, std::memory_order_release);
 		}
-		if (ready.input) {
+		if (retry && !done) {
+			slave_closed = false;
+			fill(false);
+		} else if (ready.input) {
 			fill(ready.hung_up);
 		}
 	}
+}
+
+bool PtyReader::child_has_exited() {
+	if (exit_seen.load(std::memory_order_relaxed)) {
+		return true;
+	}
+	pollfd watch{ exit_watch.get(), POLLIN, 0 };
+	if (poll(&watch, 1, 0) > 0) {
+		exit_seen.store(true, std::memory_order_release);
+		return true;
+	}
+	return false;
 }
 
 // Reads until the master has nothing more now or the ring is full: while output streams in,
@@ -224,7 +238,12 @@ std::size_t PtyReader::fill_once(std::size_t p_head, std::size_t p_tail, std::si
 			return 0;
 		}
 		// End of file, or the error Linux gives once the slave side is closed (EIO); a hang-up
-		// with nothing to read ends it too, or poll() would wake us for ever.
+		// with nothing to read counts too, or poll() would wake us for ever. While the child
+		// lives it may open the terminal again: the thread then looks now and then.
+		if (exit_watch.is_open() && !child_has_exited()) {
+			slave_closed = true;
+			return 0;
+		}
 		ended.store(true, std::memory_order_release);
 		return 0;
 	}

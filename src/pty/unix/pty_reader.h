@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <sys/types.h>
 #include <thread>
 
 namespace corvane {
@@ -41,11 +40,12 @@ inline constexpr std::size_t READER_WAKE_ROOM = 65536;
 class PtyReader {
 public:
 	// Starts reading p_fd (non-blocking) on a new thread into a ring of p_capacity bytes (a
-	// power of two). p_pid is the child to watch; where its exit cannot be watched (no
-	// pidfd), may_have_exited() is always true. Fails when the thread or its descriptors
-	// cannot be made.
+	// power of two). p_exit is the child's exit descriptor (readable once it has exited; the
+	// reader takes a duplicate); where there is none (-1), may_have_exited() is always true and
+	// the first read error ends the reading. Fails when the thread or its descriptors cannot be
+	// made.
 	static IoResult<std::unique_ptr<PtyReader>> start(
-			std::shared_ptr<const UniqueFd> p_fd, pid_t p_pid, std::size_t p_capacity = READER_RING_BYTES);
+			std::shared_ptr<const UniqueFd> p_fd, int p_exit, std::size_t p_capacity = READER_RING_BYTES);
 
 	~PtyReader();
 	PtyReader(const PtyReader &) = delete;
@@ -57,8 +57,10 @@ public:
 	// Drops the p_count oldest bytes (at most what readable() gave) and, when the thread
 	// waits for room, wakes it.
 	void consume(std::size_t p_count);
-	// The master gave end of file or a read error and every byte before it was consumed:
-	// nothing more will come.
+	// The master gave end of file or a read error once the child had exited, and every byte
+	// before it was consumed: nothing more will come. While the child lives, a read error only
+	// means that nothing has the terminal open now: a child that closed every descriptor on it
+	// may open /dev/tty again, and the thread then reads on.
 	bool finished() const;
 	// The child may have exited (its exit descriptor became readable), or its exit cannot be
 	// watched here: time to ask try_wait.
@@ -75,6 +77,8 @@ private:
 	void run();
 	void wait_for_room_or_stop();
 	void fill(bool p_hung_up);
+	// Whether the child has exited, asked of its exit descriptor without waiting.
+	bool child_has_exited();
 	std::size_t fill_once(std::size_t p_head, std::size_t p_tail, std::size_t p_limit, bool p_hung_up);
 	// The room that wakes the thread once the ring is filled to p_limit.
 	std::size_t wake_room_for(std::size_t p_limit) const;
@@ -95,6 +99,8 @@ private:
 	std::atomic<bool> exit_seen{ false };
 	std::atomic<bool> waiting_for_room{ false };
 	std::atomic<bool> stopping{ false };
+	// The thread's own: the master gave a read error while the child lived.
+	bool slave_closed = false;
 	std::thread thread;
 };
 

@@ -75,7 +75,7 @@ PtySession &PtySession::operator=(PtySession &&p_other) noexcept {
 }
 
 void PtySession::release() {
-	kill_and_reap(*this);
+	child.release();
 	master.reset();
 	child = ChildProcess();
 	fd.reset();

@@ -54,7 +54,9 @@ struct PtyWriter {
 class PtySession {
 public:
 	PtySession(UniqueFd p_master, ChildProcess p_child, UniqueFd p_io);
-	// Runs kill_and_reap, then lets go of the master, the child and its references.
+	// Hangs the child up and hands it to the reaper (child_reaper.h), which kills it if it has
+	// not exited HANGUP_GRACE later and reaps it, without this waiting; then lets go of the
+	// master, the child and its references.
 	~PtySession();
 
 	PtySession(PtySession &&p_other) noexcept = default;
@@ -67,6 +69,8 @@ public:
 	// The non-blocking, close-on-exec duplicate of the master used for all I/O.
 	int get_fd() const { return fd ? fd->get() : -1; }
 	pid_t get_pid() const { return child.get_pid(); }
+	// Readable once the child has exited; -1 where the system cannot tell.
+	int exit_descriptor() const { return child.exit_descriptor(); }
 	std::size_t pending_size() const { return pending ? pending->size() : 0; }
 
 private:
@@ -117,10 +121,10 @@ void flush_pending(const PtyWriter &p_writer);
 // The child's exit code once it has ended, none while it runs or when the poll fails.
 std::optional<std::uint32_t> try_wait(PtySession &p_session);
 
-// Hang-up, up to five checks 50 ms apart, SIGKILL, blocking wait. A wait between two
-// checks ends as soon as the child exits, so a child that hangs up is reaped at once; one
-// that ignores the hang-up blocks for about 200 ms plus the final wait. Safe to call
-// again; a reaped child is never signalled.
+// Hang-up, up to five checks 50 ms apart, SIGKILL, blocking wait: the whole stop, waited for
+// here. A wait between two checks ends as soon as the child exits, so a child that hangs up
+// is reaped at once; one that ignores the hang-up blocks for about 200 ms plus the final wait.
+// Safe to call again; a reaped child is never signalled.
 ReapReport kill_and_reap(PtySession &p_session);
 
 // Resizes the pair to the grid; pixel sizes saturate at 65535. Callers ignore the error.
