@@ -77,32 +77,26 @@ DrainReport drain(State &p_state, double p_delta) {
 	return report;
 }
 
-// The exit code once the child has exited and everything it wrote was fed: the master is done
-// and the ring empty, or, when something else the child started keeps the terminal open, once
-// EXIT_GRACE has passed with nothing waiting, or EXIT_GRACE_MAX in any case. The reader watches
-// the child: the system is asked only once the child may have exited.
-std::optional<uint32_t> check_exit(State &p_state, double p_delta) {
+// Whether the exit is due to be reported: the child has exited and everything it wrote was
+// fed: the master is done and the ring empty, or, when something else the child started keeps
+// the terminal open, EXIT_GRACE has passed with nothing waiting, or EXIT_GRACE_MAX in any case.
+// The reader watches the child: the system is asked only once the child may have exited.
+bool exit_due(State &p_state, double p_delta) {
 	if (p_state.child_exited) {
-		return std::nullopt;
+		return false;
 	}
 	if (!p_state.exit_seen) {
 		if (p_state.reader->may_have_exited()) {
 			p_state.exit_seen = try_wait(*p_state.pty);
 		}
 		if (!p_state.exit_seen) {
-			return std::nullopt;
+			return false;
 		}
 	} else if (std::isfinite(p_delta) && p_delta > 0) {
 		p_state.exit_wait += p_delta;
 	}
-	const bool drained = p_state.pty_closed ||
-			(p_state.exit_wait >= EXIT_GRACE && p_state.reader->readable().empty()) ||
+	return p_state.pty_closed || (p_state.exit_wait >= EXIT_GRACE && p_state.reader->readable().empty()) ||
 			p_state.exit_wait >= EXIT_GRACE_MAX;
-	if (!drained) {
-		return std::nullopt;
-	}
-	p_state.child_exited = true;
-	return p_state.exit_seen;
 }
 
 // The title when a poll is due and it is new: readable, valid UTF-8, not empty, different
@@ -166,10 +160,12 @@ FrameReport run_frame(State &p_state, const FrameInput &p_input, const FrameHook
 		changed = changed || report.drain.got;
 	}
 
-	report.exit_code = check_exit(p_state, p_input.delta);
-	if (report.exit_code) {
+	if (exit_due(p_state, p_input.delta)) {
+		p_state.child_exited = true;
+		report.exit_code = p_state.exit_seen;
 		changed = true;
-		// The last title goes out with the exit, for listeners that close the terminal on it.
+		// The last title goes out with the exit (right after it, in the frame's order), not half
+		// a second later, when a tab that closes on the exit is gone.
 		p_state.title_timer = TITLE_POLL_PERIOD;
 	}
 

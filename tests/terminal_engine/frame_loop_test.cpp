@@ -170,8 +170,7 @@ TEST_F(FrameLoop, TheExitIsReportedOnlyOnceEverythingTheChildWroteWasFed) {
 	EXPECT_EQ(exit_frame->exit_code, 3u);
 	EXPECT_TRUE(state->pty_closed) << "the exit came before the end of the output";
 	EXPECT_EQ(emulator_title(*state), "END");
-	// The last title went out at the latest in the same frame as the exit, not half a second
-	// after it.
+	// The last title went out at the latest in the exit's frame, not half a second after it.
 	EXPECT_EQ(last_title, "END");
 	EXPECT_TRUE(state->child_exited);
 }
