@@ -72,13 +72,13 @@ func run_test() -> void:
 		await get_tree().process_frame
 	await _picture_of_strip("tabs")
 
-	# Closing the current tab frees its terminal in the call and reaps its shell.
+	# Closing the current tab frees its terminal in the call; its shell is hung up and reaped.
 	var second_id := second.get_instance_id()
 	_strip.call("on_tab_close", 1)
 	check(not is_instance_id_valid(second_id), "closing tab 1 freed its terminal")
 	check_equal(_tab_bar.tab_count, 1, "tabs after closing tab 1")
 	check_equal(_terminals().size(), 1, "terminals after closing tab 1")
-	check_equal(Processes.engine_child_ids(), first_shells, "the engine's children after closing tab 1")
+	check_equal(await Processes.settle(get_tree(), first_shells), first_shells, "the engine's children after closing tab 1")
 	check_equal(Processes.zombies(), [], "zombie children after closing tab 1")
 	check(not DirAccess.dir_exists_absolute("/proc/%d" % second_shells[0]),
 			"the second tab's shell %d is gone" % second_shells[0])
@@ -93,7 +93,7 @@ func run_test() -> void:
 	check(not is_instance_id_valid(first_id), "closing tab 0 freed its terminal")
 	check_equal(_tab_bar.tab_count, 0, "tabs after closing both")
 	check_equal(_terminals().size(), 0, "terminals after closing both")
-	check_equal(Processes.engine_child_ids(), [], "the engine's children after closing both tabs")
+	check_equal(await Processes.settle(get_tree(), []), [], "the engine's children after closing both tabs")
 	check_equal(Processes.zombies(), [], "zombie children after closing both tabs")
 	var empty_state := _empty_state()
 	check(empty_state != null and empty_state.visible, "the empty state is shown")

@@ -39,3 +39,13 @@ static func zombies() -> Array:
 ## How many descriptors the engine process holds open.
 static func open_descriptors() -> int:
 	return DirAccess.get_files_at("/proc/self/fd").size() + DirAccess.get_directories_at("/proc/self/fd").size()
+
+
+## Waits, frame by frame, until the engine's children are `expected` (in order of process id) or
+## `ms` milliseconds have passed, and answers them. A freed terminal hangs its shell up at once;
+## the add-on reaps it off the main thread, killing it when it has not exited some 200 ms later.
+static func settle(tree: SceneTree, expected: Array, ms := 3000) -> Array:
+	var deadline := Time.get_ticks_msec() + ms
+	while engine_child_ids() != expected and Time.get_ticks_msec() < deadline:
+		await tree.process_frame
+	return engine_child_ids()
