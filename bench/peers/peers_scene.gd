@@ -14,6 +14,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ##   --peers-frames=N         frames: frames measured per case
 ##   --peers-frame-seconds=S  frames: a case ends after this long even before N frames
 ##   --peers-lines=PATH       frames: the lines screens.sh shows
+##   --peers-costly=PATH      frames: the file costly.sh writes over and over
+##   --peers-cases=A,B        frames: only the cases whose names begin so (default: all)
 ##
 ## probe: one Terminal runs probe.sh, which asks it for its cell size; prints
 ##   "PEERS CELL WIDTH HEIGHT".
@@ -21,7 +23,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ##   its own timings); prints "PEERS DRAIN START name" as the Terminal is added and
 ##   "PEERS DRAIN END name frames=N seconds=S" when it has exited, so that a profiler can be
 ##   attached in between.
-## frames: the frame measurements, each case printed as "PEERS FRAMES {json}".
+## frames: the frame measurements, each case printed as "PEERS FRAMES {json}", then the time
+##   from Ctrl+C to the bell that answers it beside nine floods, "PEERS INTERRUPT {json}".
 
 const FONT_SIZE := 14
 ## Before a case is measured its terminals run this many frames, or this long when frames are
@@ -31,6 +34,13 @@ const WARM_UP_MS := 3000
 const CLOCK_PRIORITY := 1000000
 ## The idle shells draw their prompts within this time before their frames are measured.
 const PROMPT_SETTLE_MS := 2000
+## A small pane: 34 x 9 cells of 9 x 20 px.
+const PANE := Vector2(316, 196)
+## Ctrl+C presses per interrupt case, and how long each waits for its bell.
+const INTERRUPTS := 5
+const INTERRUPT_WAIT_MS := 10000
+## The floods run this long before the first Ctrl+C, and between two.
+const FLOOD_SETTLE_MS := 2000
 
 var _options := {
 	"mode": "",
@@ -43,6 +53,8 @@ var _options := {
 	"frames": "600",
 	"frame-seconds": "20",
 	"lines": "",
+	"costly": "",
+	"cases": "",
 }
 var _control := Vector2.ZERO
 var _first_clock: Clock
@@ -138,6 +150,57 @@ func _frames() -> void:
 			var terminals := _terminals(1, script)
 			terminals[0].visible = shown
 			await _case("screens %s %s" % [kind, "shown" if shown else "hidden"], terminals, 50)
+	var costly := _program("costly", [bin.path_join("costly.sh"), _options["costly"]])
+	await _case("costly in 1 pane", _terminals(1, costly, PANE), 60)
+	await _case("costly in 10 panes", _terminals(10, costly, PANE), 60)
+	await _interrupt_case(bin)
+
+
+## Ten terminals flood coloured lines; the first answers each Ctrl+C with a bell (interrupt.sh).
+## Prints the time from each Ctrl+C, pushed into the viewport as a key press, to that bell.
+func _interrupt_case(bin: String) -> void:
+	if not _chosen("interrupt"):
+		return
+	Engine.max_fps = 60
+	var terminals := _terminals(1, _program("interrupt", [bin.path_join("interrupt.sh")]))
+	terminals.append_array(_terminals(9, bin.path_join("coloured.sh")))
+	for terminal in terminals:
+		add_child(terminal)
+	var first: Control = terminals[0]
+	var bells := [0]
+	first.bell.connect(func() -> void: bells[0] += 1)
+	var latencies := []
+	var missed := 0
+	for i in INTERRUPTS:
+		var settle_until := Time.get_ticks_msec() + FLOOD_SETTLE_MS
+		while Time.get_ticks_msec() < settle_until:
+			await get_tree().process_frame
+		first.grab_focus()
+		var before: int = bells[0]
+		var pressed := Time.get_ticks_usec()
+		for down in [true, false]:
+			var key := InputEventKey.new()
+			key.keycode = KEY_C
+			key.ctrl_pressed = true
+			key.pressed = down
+			get_viewport().push_input(key)
+		var deadline := Time.get_ticks_msec() + INTERRUPT_WAIT_MS
+		while bells[0] == before and Time.get_ticks_msec() < deadline:
+			await get_tree().process_frame
+		if bells[0] == before:
+			missed += 1
+		else:
+			latencies.append((Time.get_ticks_usec() - pressed) / 1000.0)
+	var running := terminals.filter(func(t: Control) -> bool: return not t.is_exited()).size()
+	check(running == terminals.size(), "interrupt: every terminal's program kept running")
+	for terminal in terminals:
+		terminal.free()
+	print("PEERS INTERRUPT " + JSON.stringify({
+		"case": "Ctrl+C beside 9 coloured floods",
+		"latencies_ms": latencies,
+		"missed": missed,
+	}))
+	Engine.max_fps = 0
 
 
 ## Adds the terminals, lets them start (and, for a settle time, draw), measures up to the
@@ -146,6 +209,10 @@ func _frames() -> void:
 ## nodes) and the time between frames, as median and maximum in ms, and the engine's CPU time
 ## (all its threads, and the main thread alone) per frame.
 func _case(name: String, terminals: Array, fps: int, settle_ms := 0) -> void:
+	if not _chosen(name):
+		for terminal in terminals:
+			terminal.free()
+		return
 	Engine.max_fps = fps
 	for terminal in terminals:
 		add_child(terminal)
@@ -197,20 +264,31 @@ func _case(name: String, terminals: Array, fps: int, settle_ms := 0) -> void:
 		await get_tree().process_frame
 
 
-func _terminals(count: int, shell: String) -> Array:
+## Whether the case of that name was chosen (--peers-cases).
+func _chosen(name: String) -> bool:
+	if _options["cases"].is_empty():
+		return true
+	for prefix in _options["cases"].split(","):
+		if name.begins_with(prefix):
+			return true
+	return false
+
+
+func _terminals(count: int, shell: String, size := Vector2.ZERO) -> Array:
 	var made := []
 	for i in count:
-		made.append(_terminal(shell))
+		made.append(_terminal(shell, size))
 	return made
 
 
-func _terminal(shell: String) -> Control:
+## A Terminal of the given size, or the benchmark's control size.
+func _terminal(shell: String, size := Vector2.ZERO) -> Control:
 	var terminal: Control = ClassDB.instantiate("Terminal")
 	terminal.font_size = FONT_SIZE
 	terminal.shell = shell
 	terminal.login_shell = false
 	terminal.position = Vector2.ZERO
-	terminal.size = _control
+	terminal.size = size if size != Vector2.ZERO else _control
 	return terminal
 
 

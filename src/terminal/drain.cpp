@@ -11,10 +11,11 @@ namespace {
 constexpr double PACE_WEIGHT = 0.5;
 // Slices bounded below this are too short for the clock to tell their cost from its own.
 constexpr double LEAST_MEASURED_BOUND_NS = 100000.0;
-// How fast a raised bound scale returns to 1, per measured slice.
-constexpr double BOUND_SCALE_DECAY = 0.9;
+// Per measured slice, the scale comes down by this factor towards what slices take, so slices
+// grow geometrically while the output stays as cheap; a costlier slice raises it at once.
+constexpr double BOUND_SCALE_DECAY = 0.75;
 // The ring holds about this many frames of feeding.
-constexpr double RING_FRAMES = 2.0;
+constexpr size_t RING_FRAMES = 2;
 
 // The frame and the terminals of this thread; only the main thread runs terminals.
 struct FeedFrame {
@@ -33,9 +34,8 @@ void learn(FeedPace &r_pace, size_t p_bytes, double p_bound, std::chrono::nanose
 	if (p_bound < LEAST_MEASURED_BOUND_NS) {
 		return;
 	}
-	// The worst recent ratio holds; it comes back down slowly.
-	const double decayed = 1.0 + (r_pace.bound_scale - 1.0) * BOUND_SCALE_DECAY;
-	r_pace.bound_scale = std::max(decayed, took / p_bound);
+	// The worst recent ratio holds; it comes back down geometrically, never below the floor.
+	r_pace.bound_scale = std::max({ r_pace.bound_scale * BOUND_SCALE_DECAY, took / p_bound, LEAST_BOUND_SCALE });
 }
 
 } // namespace
@@ -60,8 +60,10 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 			report.left = true;
 			break;
 		}
-		const FeedScanner::Cut cut = r_pace.scanner.cut(waiting.first(std::min(waiting.size(), READ_CHUNK)),
-				std::max(left, 0.0) / r_pace.bound_scale, first, p_costs);
+		// Planned at the scale, a slice takes at most SLICE_TIME, and at most the time left.
+		const double planned = std::min(std::max(left, 0.0), static_cast<double>(SLICE_TIME.count()));
+		const FeedScanner::Cut cut = r_pace.scanner.cut(
+				waiting.first(std::min(waiting.size(), READ_CHUNK)), planned / r_pace.bound_scale, first, p_costs);
 		if (cut.bytes == 0) {
 			report.left = true;
 			break;
@@ -142,12 +144,10 @@ size_t FeedShare::busy_count() {
 			[&frame](const FeedShare *p_member) { return p_member->counts_as_busy(frame.number); }));
 }
 
-size_t ring_limit_for(const FeedPace &p_pace, std::chrono::nanoseconds p_share, size_t p_least, size_t p_most) {
-	const double bytes = RING_FRAMES * static_cast<double>(p_share.count()) / std::max(p_pace.ns_per_byte, 0.01);
-	if (!(bytes < static_cast<double>(p_most))) {
-		return p_most;
-	}
-	return std::max(p_least, static_cast<size_t>(bytes));
+size_t next_ring_limit(size_t p_limit, const DrainReport &p_drain, size_t p_least, size_t p_most) {
+	const size_t frames = RING_FRAMES * p_drain.bytes;
+	const size_t next = p_drain.left ? frames : std::max(frames, p_limit * 2);
+	return std::clamp(next, p_least, p_most);
 }
 
 } // namespace corvane

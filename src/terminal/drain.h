@@ -5,10 +5,13 @@
 // time budget per frame.
 //
 // A time budget holds only if no slice can take much longer than planned, and the emulator's
-// cost per byte varies ten-thousandfold with what the bytes are (feed_cost.h). So a slice is
-// cut where the worst case of its bytes reaches the time left, as the scanner reads it from the
-// bytes themselves, never from the pace of the bytes before; what the slices really took
-// corrects that worst case upwards when the machine is slower than the one it was measured on.
+// cost per byte varies ten-thousandfold with what the bytes are (feed_cost.h). So each slice is
+// cut where the worst case of its own bytes, as the scanner reads it from them, reaches the time
+// planned for it, scaled by what recent slices took of their worst case (the output is seldom
+// as costly as it could be). The scale never goes below LEAST_BOUND_SCALE and a slice is never
+// planned longer than SLICE_TIME, so no slice can take more than SLICE_TIME / LEAST_BOUND_SCALE
+// whatever its bytes, however cheap the ones before it were; the slice after a costlier one is
+// planned at its scale.
 //
 // Main thread only. Feeding runs the emulator's callbacks synchronously.
 #pragma once
@@ -35,6 +38,10 @@ inline constexpr size_t READ_BUDGET = 4194304;
 inline constexpr std::chrono::nanoseconds FRAME_FEED_TIME = std::chrono::milliseconds(6);
 inline constexpr std::chrono::nanoseconds MAX_FRAME_FEED_TIME = std::chrono::milliseconds(25);
 inline constexpr double FRAME_FEED_SHARE = 0.25;
+// The longest a slice is planned to take, and the least the scale of its worst case gets: a
+// slice takes at most 16 ms, whatever it holds.
+inline constexpr std::chrono::nanoseconds SLICE_TIME = std::chrono::milliseconds(1);
+inline constexpr double LEAST_BOUND_SCALE = 1.0 / 16.0;
 
 struct DrainReport {
 	size_t bytes = 0; // fed this frame
@@ -62,8 +69,9 @@ struct FeedPace {
 	// How long the emulator took per byte lately; it sizes the reader's ring. To begin with,
 	// about what a flood of "y\n" costs, the slowest common output.
 	double ns_per_byte = 200.0;
-	// What slices took over what the scanner bounded them by, when that was more than 1 (a
-	// slower machine than the bounds were measured on); decays back towards 1.
+	// What slices took over what the scanner bounded them by, the worst lately: 1 to begin with
+	// (the worst case), at least LEAST_BOUND_SCALE; above 1 on a machine slower than the one the
+	// bounds were measured on.
 	double bound_scale = 1.0;
 	// Where the escape sequences stand after the bytes fed so far.
 	FeedScanner scanner;
@@ -73,11 +81,11 @@ struct FeedPace {
 std::chrono::nanoseconds feed_clock_now();
 
 // Feeds the waiting bytes in slices until none wait, the byte budget (READ_BUDGET) or p_time
-// is spent; at most READ_BUDGET + READ_CHUNK - 1 bytes. Each slice is at most what its bytes
-// can cost in the time left (on a p_costs grid), so the time is overrun by little more than the
-// error of that bound; when p_time is positive but the first sequence waiting may cost more
-// than all of it, that one sequence is fed alone, so that every terminal moves on. p_pace is
-// updated with what was measured.
+// is spent; at most READ_BUDGET + READ_CHUNK - 1 bytes. Each slice is planned to take at most
+// the time left and SLICE_TIME (its bytes' worst case on a p_costs grid at the pace's scale);
+// when p_time is positive but the first sequence waiting may cost more than all of it, that one
+// sequence is fed alone, so that every terminal moves on. p_pace is updated with what was
+// measured.
 DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, std::chrono::nanoseconds p_time,
 		const FeedCosts &p_costs, FeedPace &r_pace, const FeedClock &p_clock = &feed_clock_now);
 
@@ -122,10 +130,11 @@ private:
 	uint64_t joined_frame = 0; // the frame it last began in
 };
 
-// The ring's size that keeps about two frames of this terminal's feeding (p_share at the
-// measured pace), within p_least and p_most: enough that the shell never waits between frames,
-// little enough that what waits is soon on screen and the shell feels the back-pressure (an
-// interrupt key then clears the little the kernel holds).
-size_t ring_limit_for(const FeedPace &p_pace, std::chrono::nanoseconds p_share, size_t p_least, size_t p_most);
+// The reader's next ring limit after a drain: about two frames of what this terminal's frames
+// take, within p_least and p_most. A frame that left bytes waiting shows what a frame takes; one
+// that fed everything may have been held back by the limit itself, which then doubles. So the
+// shell never waits for the ring between frames, while what waits is soon on screen and the
+// shell feels the back-pressure (an interrupt key then clears the little the kernel holds).
+size_t next_ring_limit(size_t p_limit, const DrainReport &p_drain, size_t p_least, size_t p_most);
 
 } // namespace corvane

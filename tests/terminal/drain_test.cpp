@@ -241,8 +241,11 @@ TEST(DrainOutput, NoFrameOverrunsItsTimeWhenCheapTextTurnsCostly) {
 		++frames;
 	}
 	EXPECT_TRUE(modelled.done());
-	// Every frame keeps to its time: the bound of each slice is read from its own bytes.
-	EXPECT_LE(longest, budget) << "over " << frames << " frames";
+	// Every frame keeps to its time but for what one slice may take beyond its plan: the bound
+	// of each slice is read from its own bytes, and the scale learnt from cheap ones cannot
+	// shrink it more than LEAST_BOUND_SCALE allows.
+	const auto most_over = std::chrono::duration_cast<nanoseconds>(SLICE_TIME / LEAST_BOUND_SCALE);
+	EXPECT_LE(longest, budget + most_over) << "over " << frames << " frames";
 	// Yet the stream goes through: the 16 ms of text at its own pace and 2.2 s of sequences in
 	// frames of 6 ms take about 400 frames; the bounds, which are worse than this model, leave
 	// them somewhat fewer bytes per frame.
@@ -425,24 +428,29 @@ TEST(FeedShares, SlowFramesFeedAQuarterOfTheirTimeWithinBounds) {
 	}
 }
 
-TEST(RingLimits, KeepAboutTwoFramesOfFeedingWithinBounds) {
+TEST(RingLimits, KeepAboutTwoFramesOfWhatAFrameTakes) {
 	struct Case {
-		double ns_per_byte;
-		nanoseconds share;
+		const char *name;
 		size_t limit;
+		size_t bytes;
+		bool left;
+		size_t next;
 	};
 	const Case cases[] = {
-		{ 100.0, milliseconds(1), 65536 }, // slow output beside busy terminals: the least
-		{ 40.0, milliseconds(6), 300000 }, // coloured text alone in a frame
-		{ 1.5, milliseconds(25), 4194304 }, // plain text: the whole ring
-		{ 0.0, milliseconds(6), 4194304 },
-		{ 100.0, nanoseconds(0), 65536 },
+		{ "a slow flood beside busy terminals", 1u << 20, 10000, true, 65536 },
+		{ "coloured text alone in a frame", 65536, 300000, true, 600000 },
+		{ "plain text", 1u << 20, 4u << 20, true, 4u << 20 },
+		{ "all fed: the limit may have held it back", 65536, 65536, false, 131072 },
+		{ "all fed, little: the limit still grows", 131072, 100, false, 262144 },
+		{ "all fed at the most", 4u << 20, 100, false, 4u << 20 },
+		{ "nothing fed, time up", 1u << 20, 0, true, 65536 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.ns_per_byte);
-		FeedPace pace;
-		pace.ns_per_byte = c.ns_per_byte;
-		EXPECT_EQ(ring_limit_for(pace, c.share, 65536, 4194304), c.limit);
+		SCOPED_TRACE(c.name);
+		DrainReport report;
+		report.bytes = c.bytes;
+		report.left = c.left;
+		EXPECT_EQ(next_ring_limit(c.limit, report, 65536, 4194304), c.next);
 	}
 }
 
@@ -490,7 +498,7 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 					ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
 				},
 				std::chrono::seconds(1), FeedCosts::for_grid(80, 24), pace);
-		ring.set_limit(ring_limit_for(pace, std::chrono::seconds(1), READER_LEAST_LIMIT, READER_RING_BYTES));
+		ring.set_limit(next_ring_limit(ring.limit(), report, READER_LEAST_LIMIT, READER_RING_BYTES));
 		EXPECT_LE(report.bytes, READ_BUDGET + READ_CHUNK - 1);
 		total += report.bytes;
 		most_in_a_frame = std::max(most_in_a_frame, report.bytes);
