@@ -117,7 +117,12 @@ GlyphList shape_text(
 	const godot::Array array = godot::text_server_shaped_text_get_glyphs(p_server, shaped);
 	GlyphReader reader(array);
 	while (std::optional<ShapedGlyph> glyph = read_glyph(reader, p_pixel_size)) {
-		glyphs.push_back(*glyph);
+		// A character none of the fonts has comes back as a glyph of no font (the box of hex
+		// digits the engine would draw for it): drawing it is an engine error, and its width is
+		// no character's.
+		if (glyph->font_rid.is_valid()) {
+			glyphs.push_back(*glyph);
+		}
 	}
 	godot::text_server_free_rid(p_server, shaped);
 	return glyphs;

@@ -185,7 +185,8 @@ void draw_cell_text(
 
 // The glyphs of the text shaped left to right in the fonts (an Array of font RIDs, the first
 // that has a character draws it) at the pixel size with the fonts' default OpenType features,
-// in the text server's order; the shaped text is freed once they are read.
+// in the text server's order; the shaped text is freed once they are read. Characters that no
+// font has are left out: every glyph has a font.
 GlyphList shape_text(
 		const godot::Ref &p_server, std::string_view p_text, const godot::Array &p_fonts, int32_t p_pixel_size);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,8 @@ protected:
 
 	void TearDown() override {
 		state.reset(); // the fonts go before the engine
+		// Whatever the screen held, the engine never had to refuse a drawing call.
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
 	}
 
 	State &start(const std::string &p_body = "exec sleep 30") {
@@ -466,6 +469,64 @@ TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnly
 	EXPECT_EQ(engine.font_record().shaped_strings, std::vector<std::string>{ "\xf0\x9f\x98\x80" });
 	// The wide cell takes the colour emoji font.
 	EXPECT_EQ(glyphs[0].font.id, font_rid(state->font_set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]));
+}
+
+// A mark that no font has (a Thaana sign after a letter, common in binary output) gets a glyph of
+// no font from the shaper: it is left out, and the letter is drawn as it is without it.
+TEST_F(Repaint, AMarkNoFontHasIsLeftOutAndItsLetterKeepsItsSize) {
+	struct Case {
+		const char *what;
+		std::string cluster; // drawn in the second cell
+		size_t glyphs; // drawn with a font
+	};
+	const Case cases[] = {
+		{ "a letter and U+07A9", "a\xde\xa9", 1 },
+		{ "a letter, an acute and U+07A9", "q\xcc\x81\xde\xa9", 2 },
+		{ "a letter and two marks no font has", "o\xde\xa9\xde\xa6", 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		engine.set_system_font_lookup(
+				[](const std::string &, const std::string &) { return std::vector<std::string>{}; });
+		state->pixel_size = 13; // the letter fits its 8-pixel cell as it is
+		feed("\x1b[?25l " + c.cluster + "\r\n");
+		paint();
+		EXPECT_THAT(engine.font_record().shaped_strings, ::testing::Contains(c.cluster));
+		const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+		ASSERT_EQ(glyphs.size(), c.glyphs);
+		EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 12, 17 }));
+		for (const DrawCommand &glyph : glyphs) {
+			EXPECT_EQ(glyph.font.id, font_rid(state->font_set->fonts[corvane::FONT_REGULAR]));
+			EXPECT_EQ(glyph.font_size, 13) << "not shrunk for the box the engine would draw";
+		}
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
+		state.reset();
+	}
+}
+
+// Random bytes, as `cat` of a binary file gives, leave the screen full of control pictures,
+// replacement characters, marks on odd bases and characters no font has: every one of them is
+// drawn with a font or not at all.
+TEST_F(Repaint, RandomBytesDrawNothingWithoutAFont) {
+	start();
+	engine.set_system_font_lookup(
+				[](const std::string &, const std::string &) { return std::vector<std::string>{}; });
+	std::mt19937 random(20240611);
+	std::uniform_int_distribution<int> byte(0, 255);
+	for (int screen = 0; screen < 8; ++screen) {
+		std::string bytes(16384, '\0');
+		for (char &b : bytes) {
+			b = static_cast<char>(byte(random));
+		}
+		feed(bytes);
+		feed("\x1b[0m\x1b[?1049l"); // back to the main screen, whatever the bytes asked for
+		paint();
+		paint(); // after the searches the repaint settled
+		SCOPED_TRACE(screen);
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
+		EXPECT_FALSE(of_kind(texts(), "glyph").empty());
+	}
 }
 
 TEST_F(Repaint, LineArtIsDrawnAsShapesInTheCell) {
