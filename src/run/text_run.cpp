@@ -243,11 +243,24 @@ std::optional<ShapedGlyph> read_glyph(GlyphReader &r_reader, int64_t p_default_s
 	return glyph;
 }
 
-void sweep_cache(RunCache &r_cache, uint64_t p_generation, size_t p_limit) {
+namespace {
+
+template <typename Cache>
+void sweep_stale(Cache &r_cache, uint64_t p_generation, size_t p_limit) {
 	if (r_cache.size() <= p_limit) {
 		return;
 	}
 	std::erase_if(r_cache, [p_generation](const auto &p_entry) { return p_entry.second.generation != p_generation; });
+}
+
+} // namespace
+
+void sweep_cache(RunCache &r_cache, uint64_t p_generation, size_t p_limit) {
+	sweep_stale(r_cache, p_generation, p_limit);
+}
+
+void sweep_cache(ClusterCache &r_cache, uint64_t p_generation, size_t p_limit) {
+	sweep_stale(r_cache, p_generation, p_limit);
 }
 
 void sweep_run_caches(RunCaches &r_caches) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,34 @@ std::vector<float> text_xs(const std::vector<DrawCommand> &p_commands) {
 	std::vector<float> out;
 	for (const DrawCommand &command : text_of(p_commands)) {
 		out.push_back(command.position.x);
+	}
+	return out;
+}
+
+// The shapes (rectangles, polygons, polylines) whose first point lies in the given row,
+// described with their places relative to the row's top-left cell, so that rows can be compared.
+std::vector<std::string> shapes_in_row(const std::vector<DrawCommand> &p_commands, int p_row) {
+	const standin::Vector2 corner = cell_rect(0, p_row).position;
+	std::vector<std::string> out;
+	for (const DrawCommand &command : p_commands) {
+		std::vector<standin::Vector2> points = command.points;
+		if (command.kind == "rect") {
+			points = { command.rect.position, command.rect.size };
+		} else if (command.kind != "polyline" && command.kind != "polygon") {
+			continue;
+		}
+		if (points.empty() || points[0].y < corner.y || points[0].y >= corner.y + 16.0f) {
+			continue;
+		}
+		std::ostringstream shape;
+		shape << command.kind << " color " << command.color.r << "," << command.color.g << "," << command.color.b
+			  << "," << command.color.a << ":";
+		for (size_t i = 0; i < points.size(); ++i) {
+			// A rectangle's second point is its size.
+			const bool size = command.kind == "rect" && i == 1;
+			shape << " " << points[i].x - (size ? 0 : corner.x) << "," << points[i].y - (size ? 0 : corner.y);
+		}
+		out.push_back(shape.str());
 	}
 	return out;
 }
@@ -230,6 +259,37 @@ TEST_F(Repaint, ASelectedEmptyCellIsFilledWithTheDefaultForeground) {
 	ASSERT_EQ(drawn.size(), 2u);
 	EXPECT_EQ(drawn[0].color, color_of(scheme().foreground));
 	EXPECT_EQ(drawn[1].color, color_of(scheme().background));
+}
+
+// Neighbours of one background colour share one rectangle; cells of that colour with a blank
+// cell between them do not, nor do neighbours of other colours or rows.
+TEST_F(Repaint, BackgroundsMergeOnlyAcrossNeighboursOfOneColour) {
+	struct Case {
+		const char *what;
+		const char *bytes;
+		std::vector<standin::Rect2> rects;
+	};
+	const Case cases[] = {
+		{ "a blank cell between", "\x1b[41mA\x1b[0m \x1b[41mB\x1b[0m", { cell_rect(0, 0), cell_rect(2, 0) } },
+		{ "an empty cell between", "\x1b[41mA\x1b[0m\x1b[C\x1b[41mB\x1b[0m", { cell_rect(0, 0), cell_rect(2, 0) } },
+		{ "neighbours", "\x1b[41mA B\x1b[0m", { cell_rect(0, 0, 3) } },
+		{ "neighbours of two colours", "\x1b[41mA\x1b[42mB\x1b[0m", { cell_rect(0, 0), cell_rect(1, 0) } },
+		{ "the end of one row and the start of the next", "\x1b[41m\x1b[K\r\n\x1b[K\x1b[0m",
+				{ cell_rect(0, 0, 100), cell_rect(0, 1, 100) } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		feed(std::string("\x1b[?25l") + c.bytes + "\r\n");
+		paint();
+		std::vector<standin::Rect2> rects;
+		for (const DrawCommand &fill : of_kind(backgrounds(), "rect")) {
+			rects.push_back(fill.rect);
+			EXPECT_EQ(fill.color, color_of(scheme().palette[fill.rect == cell_rect(1, 0) ? 2 : 1]));
+		}
+		EXPECT_EQ(rects, c.rects);
+		state.reset();
+	}
 }
 
 TEST_F(Repaint, FaintTextAndItsStrikethroughAreTranslucentButAnUnderlineOfItsOwnColourIsNot) {
@@ -453,6 +513,96 @@ TEST_F(Repaint, ANarrowCellsGlyphStaysInItsCell) {
 	EXPECT_TRUE(lookup_too_wide) << "the lookup gives a font too wide for one of them";
 }
 
+// U+2103 and U+2109 take one cell, but only the system's sans-serif font has them, about two
+// cells wide. They keep their full size: drawn over the next cell when it is blank, else condensed
+// across into their own cell at full height; never made smaller. An underline stays in the cell.
+TEST_F(Repaint, ASymbolWiderThanItsCellKeepsItsFullHeight) {
+	struct Case {
+		const char *what;
+		const char *bytes; // the symbol in column `col` of row 0
+		int col;
+		bool condensed;
+		bool cursor = false; // the cursor shows, after the bytes
+		bool underlined = false;
+	};
+	const Case cases[] = {
+		{ "a space after it", "x\xe2\x84\x83 y", 1, false },
+		{ "an empty cell after it", "x\xe2\x84\x83\x1b[Cy", 1, false },
+		{ "a letter after it", "x\xe2\x84\x83y", 1, true },
+		{ "another symbol after it", "x\xe2\x84\x83\xe2\x84\x89", 1, true },
+		{ "the cursor after it", "x\xe2\x84\x83", 1, true, true },
+		{ "the last column", "\x1b[100G\xe2\x84\x83", 99, true },
+		{ "underlined, a space after it", "x\x1b[4m\xe2\x84\x83\x1b[0m y", 1, false, false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		feed(std::string(c.cursor ? "" : "\x1b[?25l") + c.bytes);
+		paint();
+		const godot::Ref font = corvane::font_for_code_point(*state->font_set, 0x2103, 0, false);
+		ASSERT_TRUE(font);
+		const float advance = godot::font_get_char_size(font, 0x2103, 14).x;
+		ASSERT_GT(advance, 8.0f) << "wider than its cell";
+		ASSERT_LE(advance, 16.0f) << "within two cells";
+		const float x = cell_rect(c.col, 0).position.x;
+		const std::vector<DrawCommand> &drawn = texts();
+		size_t at = drawn.size();
+		for (size_t i = 0; i < drawn.size(); ++i) {
+			if (drawn[i].kind == "glyph" && drawn[i].font.id == font_rid(font) && at == drawn.size()) {
+				at = i;
+			}
+		}
+		ASSERT_LT(at, drawn.size()) << "the symbol is drawn";
+		EXPECT_EQ(drawn[at].font_size, 14) << "at full size";
+		EXPECT_EQ(drawn[at].position, (standin::Vector2{ x, 17 }));
+		const std::vector<DrawCommand> transforms = of_kind(drawn, "transform");
+		if (!c.condensed) {
+			EXPECT_THAT(transforms, ::testing::IsEmpty());
+		} else {
+			ASSERT_GE(transforms.size(), 2u);
+			ASSERT_GE(at, 1u);
+			const DrawCommand &condense = drawn[at - 1];
+			ASSERT_EQ(condense.kind, "transform");
+			// x' = s x + (1 - s) x0: the cell's left edge stays, the symbol's advance becomes one
+			// cell; nothing changes up and down.
+			const float scale = condense.x_axis.x;
+			EXPECT_NEAR(scale, 8.0f / advance, 1e-4);
+			EXPECT_EQ(condense.x_axis.y, 0.0f);
+			EXPECT_EQ(condense.y_axis, (standin::Vector2{ 0, 1 }));
+			EXPECT_NEAR(condense.origin.x, x * (1.0f - scale), 1e-3);
+			EXPECT_EQ(condense.origin.y, 0.0f);
+			// The commands after the symbol's are drawn as they are again.
+			const DrawCommand &back = drawn[at + 1];
+			ASSERT_EQ(back.kind, "transform");
+			EXPECT_EQ(back.x_axis, (standin::Vector2{ 1, 0 }));
+			EXPECT_EQ(back.y_axis, (standin::Vector2{ 0, 1 }));
+			EXPECT_EQ(back.origin, (standin::Vector2{ 0, 0 }));
+		}
+		const std::vector<DrawCommand> lines = of_kind(drawn, "rect");
+		if (c.underlined) {
+			ASSERT_EQ(lines.size(), 1u);
+			EXPECT_EQ(lines[0].rect, (standin::Rect2{ { x, 19 }, { 8, 1 } })) << "in the symbol's cell";
+		}
+		state.reset();
+	}
+}
+
+// Under a block cursor the symbol is drawn condensed into its cell, and again so over the block.
+TEST_F(Repaint, ASymbolWiderThanItsCellUnderABlockCursorStaysInTheBlock) {
+	start();
+	feed("\xe2\x84\x83 \r\x1b[2 q");
+	paint();
+	const std::vector<DrawCommand> transforms = of_kind(texts(), "transform");
+	ASSERT_EQ(transforms.size(), 4u) << "condensed once in the cell and once over the block";
+	EXPECT_EQ(transforms[0].x_axis, transforms[2].x_axis);
+	EXPECT_LT(transforms[0].x_axis.x, 1.0f);
+	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+	ASSERT_EQ(glyphs.size(), 2u);
+	EXPECT_EQ(glyphs[1].position, glyphs[0].position);
+	EXPECT_EQ(glyphs[1].font_size, 14);
+	EXPECT_EQ(glyphs[1].color, color_of(scheme().background));
+}
+
 TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnlyABackground) {
 	start();
 	state->pixel_size = 12; // the face fits its two 8-pixel cells as it is
@@ -526,6 +676,82 @@ TEST_F(Repaint, RandomBytesDrawNothingWithoutAFont) {
 		SCOPED_TRACE(screen);
 		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
 		EXPECT_FALSE(of_kind(texts(), "glyph").empty());
+	}
+}
+
+// A wide character's attributes cover both its cells, as xterm draws them: its inverse video,
+// underlines of every style and colour, strikethrough and overline are those of two narrow
+// characters with the same attributes, in the background and on top of the text alike.
+TEST_F(Repaint, AWideCharactersAttributesAreThoseOfTwoNarrowCells) {
+	const char *const attributes[] = {
+		"7", // inverse
+		"7;31;42", // inverse of colours
+		"41", // a background colour
+		"4", // single underline
+		"4:2", // double
+		"4:3", // curly
+		"4:4", // dotted
+		"4:5", // dashed
+		"4;58;2;200;100;50", // an underline of its own colour
+		"4:3;58;5;3", // a curly underline in a palette colour
+		"9", // strikethrough
+		"53", // overline
+		"2;7;4;9;53", // faint, inverse and every line at once
+		"8;7", // invisible: the inverse background only
+	};
+	const char *const wide_characters[] = {
+		"\xe6\x97\xa5", // U+65E5, an ideograph
+		"\xf0\x9f\x98\x80", // U+1F600, an emoji
+		"\xef\xbc\xa1", // U+FF21, a fullwidth letter
+	};
+	for (const char *wide : wide_characters) {
+		for (const char *sgr : attributes) {
+			SCOPED_TRACE(testing::Message() << wide << " with SGR " << sgr);
+			start();
+			const std::string on = std::string("\x1b[") + sgr + "m";
+			feed("\x1b[?25l" + on + wide + "\x1b[0m\r\n" + on + "AB\x1b[0m\r\n");
+			paint();
+			const std::vector<std::string> narrow_back = shapes_in_row(backgrounds(), 1);
+			const std::vector<std::string> narrow_top = shapes_in_row(texts(), 1);
+			ASSERT_FALSE(narrow_back.empty() && narrow_top.empty());
+			EXPECT_EQ(shapes_in_row(backgrounds(), 0), narrow_back) << "backgrounds";
+			EXPECT_EQ(shapes_in_row(texts(), 0), narrow_top) << "decorations";
+			state.reset();
+		}
+	}
+}
+
+// A selection that takes either half of a wide character selects all of it (selected and
+// inverse together look ordinary, and fill both cells).
+TEST_F(Repaint, ASelectionOfEitherHalfOfAWideCharacterTakesBothCells) {
+	struct Case {
+		const char *what;
+		const char *sgr;
+		uint16_t from;
+		uint16_t to;
+		bool inverse;
+	};
+	const Case cases[] = {
+		{ "the left half", "0", 1, 1, false },
+		{ "the right half", "0", 2, 2, false },
+		{ "the right half and the cell after", "0", 2, 3, false },
+		{ "the left half, inverse", "7", 1, 1, true },
+		{ "the right half, inverse", "7", 2, 2, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		// "a", U+65E5 in columns 1 and 2, "b".
+		feed(std::string("\x1b[?25la\x1b[") + c.sgr + "m\xe6\x97\xa5\x1b[0mb\r\n");
+		select(0, c.from, c.to);
+		paint();
+		const standin::Color fill = c.inverse ? color_of(scheme().background) : color_of(scheme().foreground);
+		const std::vector<DrawCommand> fills = of_kind(backgrounds(), "rect");
+		ASSERT_FALSE(fills.empty());
+		EXPECT_EQ(fills[0].rect, cell_rect(1, 0, c.to == 3 ? 3 : 2));
+		EXPECT_EQ(fills[0].color, fill);
+		EXPECT_EQ(fills.size(), 1u);
+		state.reset();
 	}
 }
 

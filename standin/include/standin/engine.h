@@ -70,7 +70,9 @@ struct QueuedCall {
 };
 
 struct DrawCommand {
-	std::string kind; // "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font)
+	// "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font), "transform"
+	// (the transform of the commands after it)
+	std::string kind;
 	Rect2 rect;
 	Color color;
 	bool filled = true;
@@ -85,6 +87,10 @@ struct DrawCommand {
 	uint32_t code_point = 0; // char
 	ObjectId font_object = 0; // char, string: the Font drawn with
 	std::string text; // string
+	// transform: x' = x_axis * x + y_axis * y + origin
+	Vector2 x_axis{ 1, 0 };
+	Vector2 y_axis{ 0, 1 };
+	Vector2 origin;
 };
 
 struct CanvasItemRecord {
