@@ -55,9 +55,7 @@ void register_canvas_methods(EngineImpl &p_engine) {
 			std::memcpy(f, bytes.data(), std::min(bytes.size(), sizeof(f)));
 			DrawCommand d;
 			d.kind = "transform";
-			d.x_axis = { f[0], f[1] };
-			d.y_axis = { f[2], f[3] };
-			d.origin = { f[4], f[5] };
+			d.points = { { f[0], f[1] }, { f[2], f[3] }, { f[4], f[5] } };
 			item->commands.push_back(d);
 		}
 		return Value();

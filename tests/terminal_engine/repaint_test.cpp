@@ -563,20 +563,19 @@ TEST_F(Repaint, ASymbolWiderThanItsCellKeepsItsFullHeight) {
 			ASSERT_GE(at, 1u);
 			const DrawCommand &condense = drawn[at - 1];
 			ASSERT_EQ(condense.kind, "transform");
+			ASSERT_EQ(condense.points.size(), 3u) << "the x axis, the y axis and the origin";
 			// x' = s x + (1 - s) x0: the cell's left edge stays, the symbol's advance becomes one
 			// cell; nothing changes up and down.
-			const float scale = condense.x_axis.x;
+			const float scale = condense.points[0].x;
 			EXPECT_NEAR(scale, 8.0f / advance, 1e-4);
-			EXPECT_EQ(condense.x_axis.y, 0.0f);
-			EXPECT_EQ(condense.y_axis, (standin::Vector2{ 0, 1 }));
-			EXPECT_NEAR(condense.origin.x, x * (1.0f - scale), 1e-3);
-			EXPECT_EQ(condense.origin.y, 0.0f);
+			EXPECT_EQ(condense.points[0].y, 0.0f);
+			EXPECT_EQ(condense.points[1], (standin::Vector2{ 0, 1 }));
+			EXPECT_NEAR(condense.points[2].x, x * (1.0f - scale), 1e-3);
+			EXPECT_EQ(condense.points[2].y, 0.0f);
 			// The commands after the symbol's are drawn as they are again.
 			const DrawCommand &back = drawn[at + 1];
 			ASSERT_EQ(back.kind, "transform");
-			EXPECT_EQ(back.x_axis, (standin::Vector2{ 1, 0 }));
-			EXPECT_EQ(back.y_axis, (standin::Vector2{ 0, 1 }));
-			EXPECT_EQ(back.origin, (standin::Vector2{ 0, 0 }));
+			EXPECT_EQ(back.points, (std::vector<standin::Vector2>{ { 1, 0 }, { 0, 1 }, { 0, 0 } }));
 		}
 		const std::vector<DrawCommand> lines = of_kind(drawn, "rect");
 		if (c.underlined) {
@@ -594,8 +593,9 @@ TEST_F(Repaint, ASymbolWiderThanItsCellUnderABlockCursorStaysInTheBlock) {
 	paint();
 	const std::vector<DrawCommand> transforms = of_kind(texts(), "transform");
 	ASSERT_EQ(transforms.size(), 4u) << "condensed once in the cell and once over the block";
-	EXPECT_EQ(transforms[0].x_axis, transforms[2].x_axis);
-	EXPECT_LT(transforms[0].x_axis.x, 1.0f);
+	ASSERT_EQ(transforms[0].points.size(), 3u);
+	EXPECT_EQ(transforms[0].points, transforms[2].points);
+	EXPECT_LT(transforms[0].points[0].x, 1.0f);
 	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
 	ASSERT_EQ(glyphs.size(), 2u);
 	EXPECT_EQ(glyphs[1].position, glyphs[0].position);

@@ -71,14 +71,14 @@ struct QueuedCall {
 
 struct DrawCommand {
 	// "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font), "transform"
-	// (the transform of the commands after it)
+	// (the transform of the commands after it: x' = points[0] * x + points[1] * y + points[2])
 	std::string kind;
 	Rect2 rect;
 	Color color;
 	bool filled = true;
 	double width = -1.0;
 	bool antialiased = false;
-	std::vector<Vector2> points; // polygon, polyline
+	std::vector<Vector2> points; // polygon, polyline; transform: x axis, y axis, origin
 	std::vector<Color> colors; // polygon, polyline: one per point, or one for all
 	Vector2 position; // glyph, char, string: on the baseline
 	int64_t font_size = 0; // glyph, char, string
@@ -87,10 +87,6 @@ struct DrawCommand {
 	uint32_t code_point = 0; // char
 	ObjectId font_object = 0; // char, string: the Font drawn with
 	std::string text; // string
-	// transform: x' = x_axis * x + y_axis * y + origin
-	Vector2 x_axis{ 1, 0 };
-	Vector2 y_axis{ 0, 1 };
-	Vector2 origin;
 };
 
 struct CanvasItemRecord {
