@@ -6,6 +6,8 @@ extends "res://realengine/harness/realengine_test.gd"
 ## Then, after a reset, a letter carrying a Thaana mark that no font has (U+07A9, common in such
 ## output) is drawn as the same letter alone beside it, at its full size.
 
+const Cells := preload("res://realengine/harness/cells.gd")
+
 const RANDOM_BYTES := 1 << 20
 const SEED := 25
 ## After the random bytes (which may leave any sequence open: CAN and ST end it) the title tells
@@ -27,11 +29,8 @@ func run_test() -> void:
 	var file := FileAccess.open(folder.path_join("random.bin"), FileAccess.WRITE)
 	file.store_buffer(bytes)
 	file.close()
-	var script := folder.path_join("binary.sh")
-	file = FileAccess.open(script, FileAccess.WRITE)
-	file.store_string("#!/bin/sh\nstty -echo\ncat \"$(dirname \"$0\")/random.bin\"\n" + RANDOM_SHOWN + LAST_SCREEN)
-	file.close()
-	check_equal(OS.execute("chmod", ["+x", script]), 0, "the script is executable")
+	var script := write_script("binary.sh", "#!/bin/sh\nstty -echo\ncat \"$(dirname \"$0\")/random.bin\"\n"
+			+ RANDOM_SHOWN + LAST_SCREEN)
 
 	var terminal: Control = ClassDB.instantiate("Terminal")
 	terminal.shell = script
@@ -56,21 +55,9 @@ func run_test() -> void:
 		await get_tree().process_frame
 
 	var image := await screenshot("terminal_binary_output")
-	var background := image.get_pixel(630, 390)
 	# At 14 px the cells are 9 x 20 (terminal_cell_metrics), from (4, 4).
-	var marked := _ink(image, Rect2i(4, 4, 9, 20), background)
-	var plain := _ink(image, Rect2i(4 + 18, 4, 9, 20), background)
+	var cells := Cells.new(image, Vector2i(4, 4), Vector2i(9, 20), image.get_pixel(630, 390))
+	var plain := cells.inked(2, 0)
 	check(plain.size() >= 10, "the plain a is drawn (%d pixels)" % plain.size())
-	check_equal(marked, plain, "the a carrying a mark no font has, pixel by pixel as the plain a")
+	check_equal(cells.inked(0, 0), plain, "the a carrying a mark no font has, pixel by pixel as the plain a")
 	terminal.free()
-
-
-## The inked pixels of a cell, as offsets from its corner.
-func _ink(image: Image, cell: Rect2i, background: Color) -> Array:
-	var inked := []
-	for y in cell.size.y:
-		for x in cell.size.x:
-			var c := image.get_pixel(cell.position.x + x, cell.position.y + y)
-			if absf(c.r - background.r) + absf(c.g - background.g) + absf(c.b - background.b) > 0.15:
-				inked.append(Vector2i(x, y))
-	return inked
