@@ -421,11 +421,14 @@ uint64_t font_rid(const godot::Ref &p_font) {
 	return godot::variant_to_rid(*godot::array_get(godot::font_get_rids(p_font), 0))->id;
 }
 
+// A cluster is shaped as one string from the cell's origin. A mark that no font has (a Thaana
+// sign after a letter, common in binary output) gets a glyph of no font from the shaper: it is
+// left out, and the letter is drawn as it is without it, not made smaller for the mark.
 TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 	struct Case {
 		const char *what;
 		std::string cluster; // drawn in the second cell
-		size_t glyphs; // what the shaper makes of it
+		size_t glyphs; // what the shaper makes of it, with a font
 	};
 	std::string ten_marks = "q";
 	for (int i = 0; i < 9; ++i) {
@@ -435,10 +438,15 @@ TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 		// JetBrains Mono has no precomposed q with an acute: a base and a mark moved onto it.
 		{ "a letter and a combining mark", "q\xcc\x81", 2 },
 		{ "a letter and nine marks, all drawn", ten_marks, 10 },
+		{ "a letter and U+07A9", "a\xde\xa9", 1 },
+		{ "a letter, an acute and U+07A9", "q\xcc\x81\xde\xa9", 2 },
+		{ "a letter and two marks no font has", "o\xde\xa9\xde\xa6", 1 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		start();
+		engine.set_system_font_lookup(
+				[](const std::string &, const std::string &) { return std::vector<std::string>{}; });
 		state->pixel_size = 13; // the letter fits the 8-pixel cell as it is
 		feed("\x1b[?25l " + c.cluster + "\r\n");
 		paint();
@@ -448,9 +456,13 @@ TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 		EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 12, 17 })) << "the base at the cell's origin";
 		for (const DrawCommand &glyph : glyphs) {
 			EXPECT_EQ(glyph.font.id, font_rid(state->font_set->fonts[corvane::FONT_REGULAR]));
+			EXPECT_EQ(glyph.font_size, 13);
 		}
-		// The mark follows its base, where the shaper put it: past the cell's origin.
-		EXPECT_GT(glyphs[1].position.x, 12.0f);
+		if (c.glyphs > 1) {
+			// The mark follows its base, where the shaper put it: past the cell's origin.
+			EXPECT_GT(glyphs[1].position.x, 12.0f);
+		}
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
 		state.reset();
 	}
 }
@@ -619,40 +631,6 @@ TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnly
 	EXPECT_EQ(engine.font_record().shaped_strings, std::vector<std::string>{ "\xf0\x9f\x98\x80" });
 	// The wide cell takes the colour emoji font.
 	EXPECT_EQ(glyphs[0].font.id, font_rid(state->font_set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]));
-}
-
-// A mark that no font has (a Thaana sign after a letter, common in binary output) gets a glyph of
-// no font from the shaper: it is left out, and the letter is drawn as it is without it.
-TEST_F(Repaint, AMarkNoFontHasIsLeftOutAndItsLetterKeepsItsSize) {
-	struct Case {
-		const char *what;
-		std::string cluster; // drawn in the second cell
-		size_t glyphs; // drawn with a font
-	};
-	const Case cases[] = {
-		{ "a letter and U+07A9", "a\xde\xa9", 1 },
-		{ "a letter, an acute and U+07A9", "q\xcc\x81\xde\xa9", 2 },
-		{ "a letter and two marks no font has", "o\xde\xa9\xde\xa6", 1 },
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.what);
-		start();
-		engine.set_system_font_lookup(
-				[](const std::string &, const std::string &) { return std::vector<std::string>{}; });
-		state->pixel_size = 13; // the letter fits its 8-pixel cell as it is
-		feed("\x1b[?25l " + c.cluster + "\r\n");
-		paint();
-		EXPECT_THAT(engine.font_record().shaped_strings, ::testing::Contains(c.cluster));
-		const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
-		ASSERT_EQ(glyphs.size(), c.glyphs);
-		EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 12, 17 }));
-		for (const DrawCommand &glyph : glyphs) {
-			EXPECT_EQ(glyph.font.id, font_rid(state->font_set->fonts[corvane::FONT_REGULAR]));
-			EXPECT_EQ(glyph.font_size, 13) << "not shrunk for the box the engine would draw";
-		}
-		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
-		state.reset();
-	}
 }
 
 // Random bytes, as `cat` of a binary file gives, leave the screen full of control pictures,
