@@ -415,7 +415,8 @@ VtStatus Painter::paint_empty_cell(GhosttyRenderStateRowCells p_cells, bool p_se
 		backgrounds.fill(p_cell, color_of(frame.colors.foreground));
 		return {};
 	}
-	VtResult<std::optional<GhosttyColorRgb>> background = cell_color(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_BG_COLOR);
+	VtResult<std::optional<GhosttyColorRgb>> background =
+			cell_color(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_BG_COLOR);
 	if (!background) {
 		return background.error();
 	}

@@ -94,8 +94,8 @@ std::vector<std::string> shapes_in_row(const std::vector<DrawCommand> &p_command
 			continue;
 		}
 		std::ostringstream shape;
-		shape << command.kind << " color " << command.color.r << "," << command.color.g << "," << command.color.b
-			  << "," << command.color.a << ":";
+		shape << command.kind << " color " << command.color.r << "," << command.color.g << "," << command.color.b << ","
+			  << command.color.a << ":";
 		for (size_t i = 0; i < points.size(); ++i) {
 			// A rectangle's second point is its size.
 			const bool size = command.kind == "rect" && i == 1;
@@ -638,8 +638,7 @@ TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnly
 // drawn with a font or not at all.
 TEST_F(Repaint, RandomBytesDrawNothingWithoutAFont) {
 	start();
-	engine.set_system_font_lookup(
-				[](const std::string &, const std::string &) { return std::vector<std::string>{}; });
+	engine.set_system_font_lookup([](const std::string &, const std::string &) { return std::vector<std::string>{}; });
 	std::mt19937 random(20240611);
 	std::uniform_int_distribution<int> byte(0, 255);
 	for (int screen = 0; screen < 8; ++screen) {
