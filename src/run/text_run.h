@@ -9,8 +9,9 @@
 //   CACHE_LIMIT entries; the sweep then evicts every entry the last repaint did not draw;
 // - the text of a cell drawn on its own (a character outside the runs, or a cluster of several
 //   code points): shaped as one string in the font chosen for its first character, with the
-//   set's other fonts behind it, and kept within its cells (by another font of the set that
-//   fits, else drawn smaller, centred). Single characters are kept for the life of the caches,
+//   set's other fonts behind it, and kept within its cells by another font of the set that
+//   fits, else drawn smaller and centred (emoji, wide characters) or kept at full height and
+//   marked as overflowing (symbols). Single characters are kept for the life of the caches,
 //   clusters kept and evicted like stretches.
 //
 // Thread rule: main thread only (engine calls). Each terminal owns one RunCaches in its State,
