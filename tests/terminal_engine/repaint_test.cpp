@@ -1,8 +1,9 @@
 // The repaint of a real State (a real shell on a real pseudo-terminal, the real emulator fed
 // escape sequences, the built-in fonts in the stand-in's text server) read back from the canvas
 // commands the stand-in records: cell colours with selection and inverse, faint, invisible and
-// decorated cells, merged backgrounds, runs, clusters and glyphs kept within their cells, the
-// cursor shapes and the exit veil.
+// decorated cells, wide characters painted over both their cells, merged backgrounds, runs,
+// clusters, glyphs kept within their cells and symbols kept at full height, random bytes, the
+// cursor shapes and the exit veil. No repaint may make the engine refuse a drawing call.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
