@@ -223,7 +223,14 @@ private:
 	// Draws the held text, if any, over two cells when the one after it is free, else condensed
 	// into its own; then its decorations.
 	void release_held(bool p_free_beside);
-	void draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text);
+	// The underline, strikethrough and overline of the style, if any (most cells have none: the
+	// test is kept inline).
+	void draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
+		if (p_style.underline != GHOSTTY_SGR_UNDERLINE_NONE || p_style.strikethrough || p_style.overline) {
+			draw_lines(p_style, p_cell, p_text);
+		}
+	}
+	void draw_lines(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text);
 	void fill(godot::RID p_item, godot::Rect2 p_rect, godot::Color p_color) {
 		godot::canvas_item_add_rect(p_item, p_rect, p_color, false);
 	}
@@ -485,7 +492,7 @@ void Painter::release_held(bool p_free_beside) {
 	held.reset();
 }
 
-void Painter::draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
+void Painter::draw_lines(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
 	const float thickness = state.metrics.underline_thickness;
 	if (p_style.underline != GHOSTTY_SGR_UNDERLINE_NONE) {
 		std::optional<std::span<const GhosttyColorRgb, 256>> palette;
