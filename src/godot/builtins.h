@@ -136,6 +136,13 @@ struct Rect2 {
 	Vector2 size;
 };
 
+// x' = x_axis * x + y_axis * y + origin.
+struct Transform2D {
+	Vector2 x_axis{ 1, 0 };
+	Vector2 y_axis{ 0, 1 };
+	Vector2 origin;
+};
+
 struct Color {
 	float r = 0;
 	float g = 0;
@@ -148,6 +155,7 @@ struct RID {
 	bool is_valid() const { return id != 0; }
 };
 
-static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Color) == 16 && sizeof(RID) == 8);
+static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Transform2D) == 24 && sizeof(Color) == 16 &&
+		sizeof(RID) == 8);
 
 } // namespace godot

@@ -16,6 +16,8 @@ EngineMethod rendering_server_canvas_item_add_polygon(
 		"RenderingServer", "canvas_item_add_polygon", 3580000528, Level::SERVERS);
 EngineMethod rendering_server_canvas_item_add_polyline(
 		"RenderingServer", "canvas_item_add_polyline", 3098767073, Level::SERVERS);
+EngineMethod rendering_server_canvas_item_add_set_transform(
+		"RenderingServer", "canvas_item_add_set_transform", 1246044741, Level::SERVERS);
 EngineMethod rendering_server_free_rid_method("RenderingServer", "free_rid", 2722037293, Level::SERVERS);
 
 GDExtensionObjectPtr rendering_server() {
@@ -54,6 +56,10 @@ void canvas_item_add_polyline(RID p_item, const PackedVector2Array &p_points, co
 	const GDExtensionBool antialiased = p_antialiased ? 1 : 0;
 	call_engine_void(rendering_server_canvas_item_add_polyline, rendering_server(),
 			{ &p_item, p_points.ptr(), p_colors.ptr(), &p_width, &antialiased });
+}
+
+void canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) {
+	call_engine_void(rendering_server_canvas_item_add_set_transform, rendering_server(), { &p_item, &p_transform });
 }
 
 void rendering_server_free_rid(RID p_rid) {

@@ -16,6 +16,8 @@ void canvas_item_add_rect(RID p_item, Rect2 p_rect, Color p_color, bool p_antial
 void canvas_item_add_polygon(RID p_item, const PackedVector2Array &p_points, const PackedColorArray &p_colors);
 void canvas_item_add_polyline(RID p_item, const PackedVector2Array &p_points, const PackedColorArray &p_colors,
 		double p_width, bool p_antialiased);
+// The transform of the commands added to the item after it, until the next one.
+void canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform);
 // Frees any RenderingServer resource, canvas items among them.
 void rendering_server_free_rid(RID p_rid);
 

@@ -4,6 +4,7 @@
 
 #include "godot/containers.h"
 #include "godot/font_classes.h"
+#include "godot/rendering_server.h"
 #include "godot/text_server.h"
 #include "run/text_run.h"
 #include "utf8.h"
@@ -75,21 +76,31 @@ float total_advance(const GlyphList &p_glyphs) {
 	return advance;
 }
 
+// Whether the font is one of the emoji fonts, whose glyphs are pictures: made smaller rather
+// than condensed when they do not fit.
+bool is_emoji_font(const FontSet &p_set, const godot::Ref &p_font) {
+	return p_font == p_set.fonts[FONT_NOTO_EMOJI] || p_font == p_set.fonts[FONT_NOTO_COLOR_EMOJI];
+}
+
 // The glyphs of a cell's text placed from the cell's origin on the baseline: each at its pen
 // position plus the shaper's offset. Text that the chosen font draws wider than its cells is
 // drawn in the first other font of the set that has its first character and draws it within
 // them (a symbol the emulator gives one cell, which the emoji fonts draw two cells wide and a
-// monospace font one); when none does, it is shaped again at the largest whole pixel size that
-// fits and centred: across in the cells, and up and down about where the full-size text's middle
-// was. Nothing when no font has the first character.
-std::optional<GlyphList> place_cell_text(const CellTarget &p_target, const CellText &p_text, std::string_view p_utf8) {
+// monospace font one). When none does, a picture (an emoji font's glyph) or a wide character is
+// shaped again at the largest whole pixel size that fits and centred: across in the cells, and
+// up and down about where the full-size text's middle was; any other text (U+2103, a letter in
+// an enclosing circle) keeps its full size, so that it stays legible, and is marked as
+// overflowing its cell. Nothing when no font has the first character.
+std::optional<CellGlyphs> place_cell_text(const CellTarget &p_target, const CellText &p_text, std::string_view p_utf8) {
 	FontSet &set = p_target.font_set;
 	godot::Ref font = font_for_code_point(set, p_text.code_points[0], p_text.style_slot, p_text.wide);
 	if (!font) {
 		return std::nullopt;
 	}
 	godot::Array fonts = shaping_fonts(set, font, p_text.style_slot);
-	GlyphList glyphs = shape_text(p_target.server, p_utf8, fonts, p_target.pixel_size);
+	CellGlyphs placed;
+	GlyphList &glyphs = placed.glyphs;
+	glyphs = shape_text(p_target.server, p_utf8, fonts, p_target.pixel_size);
 	const float room = p_target.cell_width * (p_text.wide ? 2.0f : 1.0f);
 	float width = total_advance(glyphs);
 	if (width > room) {
@@ -109,7 +120,7 @@ std::optional<GlyphList> place_cell_text(const CellTarget &p_target, const CellT
 		}
 	}
 	godot::Vector2 shift{ 0, 0 };
-	if (width > room) {
+	if (width > room && (p_text.wide || is_emoji_font(set, font))) {
 		const auto size = std::max<int32_t>(
 				1, static_cast<int32_t>(std::floor(static_cast<float>(p_target.pixel_size) * room / width)));
 		glyphs = shape_text(p_target.server, p_utf8, fonts, size);
@@ -120,6 +131,8 @@ std::optional<GlyphList> place_cell_text(const CellTarget &p_target, const CellT
 			return static_cast<float>((ascent - descent) / 2.0);
 		};
 		shift = { (room - total_advance(glyphs)) / 2.0f, middle(size) - middle(p_target.pixel_size) };
+	} else if (width > room) {
+		placed.overflow_width = width;
 	}
 	float pen = 0;
 	for (ShapedGlyph &glyph : glyphs) {
@@ -127,7 +140,7 @@ std::optional<GlyphList> place_cell_text(const CellTarget &p_target, const CellT
 		pen += glyph.advance;
 		glyph.start = 0;
 	}
-	return glyphs;
+	return placed;
 }
 
 void draw_placed(
@@ -152,6 +165,55 @@ void draw_characters(
 
 } // namespace
 
+void draw_cell_glyphs(const CellTarget &p_target, const CellGlyphs &p_glyphs, float p_x, float p_baseline_y,
+		godot::Color p_color, float p_room) {
+	if (p_glyphs.overflow_width <= p_room) {
+		draw_placed(p_target, p_glyphs.glyphs, p_x, p_baseline_y, p_color);
+		return;
+	}
+	// Condensed across about the cell's left edge, at full height; the commands after these
+	// are drawn untransformed again.
+	const float scale = p_room / p_glyphs.overflow_width;
+	godot::Transform2D condense;
+	condense.x_axis = { scale, 0 };
+	condense.origin = { p_x * (1.0f - scale), 0 };
+	godot::canvas_item_add_set_transform(p_target.canvas_item, condense);
+	draw_placed(p_target, p_glyphs.glyphs, p_x, p_baseline_y, p_color);
+	godot::canvas_item_add_set_transform(p_target.canvas_item, godot::Transform2D{});
+}
+
+const CellGlyphs *cell_glyphs(const CellTarget &p_target, const CellText &p_text) {
+	if (p_text.code_points.empty() || !p_target.server) {
+		return nullptr;
+	}
+	RunCaches &caches = p_target.caches;
+	if (p_text.code_points.size() == 1) {
+		const uint64_t key = character_key(p_text.code_points[0], p_text.style_slot, p_text.wide);
+		auto found = caches.cell_characters.find(key);
+		if (found == caches.cell_characters.end()) {
+			std::string utf8;
+			append_utf8(utf8, p_text.code_points[0]);
+			std::optional<CellGlyphs> placed = place_cell_text(p_target, p_text, utf8);
+			if (!placed) {
+				return nullptr;
+			}
+			found = caches.cell_characters.emplace(key, std::move(*placed)).first;
+		}
+		return &found->second;
+	}
+	const std::string key = cluster_key(p_text);
+	auto found = caches.clusters.find(key);
+	if (found == caches.clusters.end()) {
+		std::optional<CellGlyphs> placed = place_cell_text(p_target, p_text, std::string_view(key).substr(2));
+		if (!placed) {
+			return nullptr;
+		}
+		found = caches.clusters.emplace(key, ClusterEntry{ std::move(*placed), 0 }).first;
+	}
+	found->second.generation = caches.generation;
+	return &found->second.text;
+}
+
 void draw_cell_text(
 		const CellTarget &p_target, const CellText &p_text, float p_x, float p_baseline_y, godot::Color p_color) {
 	if (p_text.code_points.empty()) {
@@ -161,40 +223,17 @@ void draw_cell_text(
 		draw_characters(p_target, p_text, p_x, p_baseline_y, p_color);
 		return;
 	}
-	RunCaches &caches = p_target.caches;
-	const uint32_t first = p_text.code_points[0];
 	if (is_plain_character(p_text.code_points)) {
 		// Printable ASCII: the glyphs of the character in the style font, as a run draws it.
-		draw_plain_character(caches, p_target.server, p_target.canvas_item, p_target.font_set.fonts[p_text.style_slot],
-				p_text.style_slot, static_cast<char>(first), p_target.pixel_size, { p_x, p_baseline_y }, p_color);
+		draw_plain_character(p_target.caches, p_target.server, p_target.canvas_item,
+				p_target.font_set.fonts[p_text.style_slot], p_text.style_slot, static_cast<char>(p_text.code_points[0]),
+				p_target.pixel_size, { p_x, p_baseline_y }, p_color);
 		return;
 	}
-	if (p_text.code_points.size() == 1) {
-		const uint64_t key = character_key(first, p_text.style_slot, p_text.wide);
-		auto found = caches.cell_characters.find(key);
-		if (found == caches.cell_characters.end()) {
-			std::string utf8;
-			append_utf8(utf8, first);
-			std::optional<GlyphList> glyphs = place_cell_text(p_target, p_text, utf8);
-			if (!glyphs) {
-				return;
-			}
-			found = caches.cell_characters.emplace(key, std::move(*glyphs)).first;
-		}
-		draw_placed(p_target, found->second, p_x, p_baseline_y, p_color);
-		return;
+	if (const CellGlyphs *glyphs = cell_glyphs(p_target, p_text)) {
+		const float room = p_target.cell_width * (p_text.wide ? 2.0f : 1.0f);
+		draw_cell_glyphs(p_target, *glyphs, p_x, p_baseline_y, p_color, room);
 	}
-	const std::string key = cluster_key(p_text);
-	auto found = caches.clusters.find(key);
-	if (found == caches.clusters.end()) {
-		std::optional<GlyphList> glyphs = place_cell_text(p_target, p_text, std::string_view(key).substr(2));
-		if (!glyphs) {
-			return;
-		}
-		found = caches.clusters.emplace(key, RunCacheEntry{ std::move(*glyphs), 0 }).first;
-	}
-	found->second.generation = caches.generation;
-	draw_placed(p_target, found->second.glyphs, p_x, p_baseline_y, p_color);
 }
 
 } // namespace corvane

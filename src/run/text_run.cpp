@@ -117,7 +117,12 @@ GlyphList shape_text(
 	const godot::Array array = godot::text_server_shaped_text_get_glyphs(p_server, shaped);
 	GlyphReader reader(array);
 	while (std::optional<ShapedGlyph> glyph = read_glyph(reader, p_pixel_size)) {
-		glyphs.push_back(*glyph);
+		// A character none of the fonts has comes back as a glyph of no font (the box of hex
+		// digits the engine would draw for it): drawing it is an engine error, and its width is
+		// no character's.
+		if (glyph->font_rid.is_valid()) {
+			glyphs.push_back(*glyph);
+		}
 	}
 	godot::text_server_free_rid(p_server, shaped);
 	return glyphs;
@@ -238,11 +243,24 @@ std::optional<ShapedGlyph> read_glyph(GlyphReader &r_reader, int64_t p_default_s
 	return glyph;
 }
 
-void sweep_cache(RunCache &r_cache, uint64_t p_generation, size_t p_limit) {
+namespace {
+
+template <typename Cache>
+void sweep_stale(Cache &r_cache, uint64_t p_generation, size_t p_limit) {
 	if (r_cache.size() <= p_limit) {
 		return;
 	}
 	std::erase_if(r_cache, [p_generation](const auto &p_entry) { return p_entry.second.generation != p_generation; });
+}
+
+} // namespace
+
+void sweep_cache(RunCache &r_cache, uint64_t p_generation, size_t p_limit) {
+	sweep_stale(r_cache, p_generation, p_limit);
+}
+
+void sweep_cache(ClusterCache &r_cache, uint64_t p_generation, size_t p_limit) {
+	sweep_stale(r_cache, p_generation, p_limit);
 }
 
 void sweep_run_caches(RunCaches &r_caches) {

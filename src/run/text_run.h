@@ -9,8 +9,9 @@
 //   CACHE_LIMIT entries; the sweep then evicts every entry the last repaint did not draw;
 // - the text of a cell drawn on its own (a character outside the runs, or a cluster of several
 //   code points): shaped as one string in the font chosen for its first character, with the
-//   set's other fonts behind it, and kept within its cells (by another font of the set that
-//   fits, else drawn smaller, centred). Single characters are kept for the life of the caches,
+//   set's other fonts behind it, and kept within its cells by another font of the set that
+//   fits, else drawn smaller and centred (emoji, wide characters) or kept at full height and
+//   marked as overflowing (symbols). Single characters are kept for the life of the caches,
 //   clusters kept and evicted like stretches.
 //
 // Thread rule: main thread only (engine calls). Each terminal owns one RunCaches in its State,
@@ -88,6 +89,22 @@ struct CharacterGlyphs {
 	GlyphList glyphs;
 };
 
+// The glyphs of a cell's text, placed from the cell's origin on the baseline.
+struct CellGlyphs {
+	GlyphList glyphs;
+	// How wide the glyphs are when they are wider than their cell and drawn at full height all
+	// the same (a symbol such as U+2103); 0 when they fit their cells. Such glyphs are drawn over
+	// the room they are given, condensed across when that is too narrow (draw_cell_glyphs).
+	float overflow_width = 0;
+};
+
+struct ClusterEntry {
+	CellGlyphs text;
+	uint64_t generation = 0; // the last repaint that drew it
+};
+
+using ClusterCache = std::unordered_map<std::string, ClusterEntry, TextHash, std::equal_to<>>;
+
 struct RunCaches {
 	// Stretches of runs shaped together, one map per style slot: Regular, Bold, Italic,
 	// BoldItalic.
@@ -96,9 +113,9 @@ struct RunCaches {
 	std::array<std::array<CharacterGlyphs, PLAIN_CHARACTERS>, 4> characters;
 	// Single characters drawn in cells of their own, by cell_key; glyph offsets from the cell's
 	// origin. Never evicted (like the font set's caches, they grow with the characters seen).
-	std::unordered_map<uint64_t, GlyphList> cell_characters;
+	std::unordered_map<uint64_t, CellGlyphs> cell_characters;
 	// Clusters of several code points, by cluster_key; glyph offsets from the cell's origin.
-	RunCache clusters;
+	ClusterCache clusters;
 	// The number of the current repaint.
 	uint64_t generation = 0;
 	// CACHE_LIMIT; tests lower it.
@@ -173,19 +190,32 @@ struct CellTarget {
 	godot::Ref server;
 };
 
-// Draws the cell's text with its origin at (p_x, p_baseline_y): printable ASCII from the style
-// font's glyphs of the character alone; anything else shaped as one string in the font that
-// font_for_code_point chooses for the first code point, the style font and the set's symbol
-// and system fonts behind it. Text that font draws wider than its cells is drawn in the first
-// other font of the set that draws it within them, else smaller, centred in its cells. A text
-// no font has draws nothing (and is not cached: a font may turn up later). Without a text
-// server each code point is drawn with Font.draw_char at the origin.
+// Draws the cell's text with its origin at (p_x, p_baseline_y) within its cells: printable
+// ASCII from the style font's glyphs of the character alone; anything else as cell_glyphs
+// places it, condensed across into its cells when wider. Without a text server each code point
+// is drawn with Font.draw_char at the origin.
 void draw_cell_text(
 		const CellTarget &p_target, const CellText &p_text, float p_x, float p_baseline_y, godot::Color p_color);
 
+// The glyphs of a text that is not one printable ASCII character, shaped as one string in the
+// font that font_for_code_point chooses for the first code point, with the style font and the
+// set's symbol and system fonts behind it, and kept in the caches. Text that font draws wider
+// than its cells is drawn in the first other font of the set that draws it within them; when
+// none does, an emoji (from the emoji fonts) or a wide character is shaped again smaller and
+// centred in its cells, and anything else keeps its full size and is marked as overflowing, so
+// that it stays legible. Null when no font has the first character (nothing is cached: a font
+// may turn up later) and without a text server.
+const CellGlyphs *cell_glyphs(const CellTarget &p_target, const CellText &p_text);
+
+// Draws placed glyphs from (p_x, p_baseline_y). Glyphs that overflow are drawn at full size
+// when p_room (pixels from p_x) holds them, else condensed across to p_room, at full height.
+void draw_cell_glyphs(const CellTarget &p_target, const CellGlyphs &p_glyphs, float p_x, float p_baseline_y,
+		godot::Color p_color, float p_room);
+
 // The glyphs of the text shaped left to right in the fonts (an Array of font RIDs, the first
 // that has a character draws it) at the pixel size with the fonts' default OpenType features,
-// in the text server's order; the shaped text is freed once they are read.
+// in the text server's order; the shaped text is freed once they are read. Characters that no
+// font has are left out: every glyph has a font.
 GlyphList shape_text(
 		const godot::Ref &p_server, std::string_view p_text, const godot::Array &p_fonts, int32_t p_pixel_size);
 
@@ -224,5 +254,6 @@ std::optional<ShapedGlyph> read_glyph(GlyphReader &r_reader, int64_t p_default_s
 void sweep_run_caches(RunCaches &r_caches);
 // The step of the sweep for one map.
 void sweep_cache(RunCache &r_cache, uint64_t p_generation, size_t p_limit);
+void sweep_cache(ClusterCache &r_cache, uint64_t p_generation, size_t p_limit);
 
 } // namespace corvane

@@ -44,6 +44,32 @@ struct CursorText {
 	bool wide = false;
 };
 
+// The selected columns of a row, both included.
+struct ColumnSpan {
+	uint16_t first = 0;
+	uint16_t last = 0;
+
+	bool contains(uint32_t p_col) const { return p_col >= first && p_col <= last; }
+};
+
+// What the left half of a wide character decided for its right half, which holds no text of its
+// own: both halves are one character, filled, inverted, selected and decorated alike.
+struct WideTail {
+	std::optional<godot::Color> background;
+	godot::Color text;
+	GhosttyStyle style{};
+};
+
+// The text of a cell that overflows its cell (a symbol kept at full height), held until the next
+// cell shows whether it is free to take the rest; drawn with the cell's decorations after it.
+struct HeldText {
+	const CellGlyphs *glyphs = nullptr;
+	godot::Rect2 cell;
+	float baseline = 0;
+	godot::Color color;
+	GhosttyStyle style{};
+};
+
 // The cell backgrounds of one row, neighbours of one colour gathered into one rectangle.
 class BackgroundRow {
 public:
@@ -185,13 +211,26 @@ public:
 
 private:
 	VtStatus paint_row(GhosttyRenderStateRowIterator p_rows, uint16_t p_row, float p_y);
-	VtStatus paint_cell(
-			GhosttyRenderStateRowCells p_cells, bool p_row_selected, CellPlace p_place, godot::Vector2 p_origin);
+	VtStatus paint_cell(GhosttyRenderStateRowCells p_cells, std::optional<ColumnSpan> p_selection, CellPlace p_place,
+			godot::Vector2 p_origin);
+	VtStatus paint_empty_cell(GhosttyRenderStateRowCells p_cells, bool p_selected, godot::Rect2 p_cell);
 	VtStatus read_code_points(GhosttyRenderStateRowCells p_cells, uint32_t p_count);
 	VtStatus remember_cursor_text(
 			GhosttyRenderStateRowCells p_cells, uint8_t p_style_slot, float p_x, float p_baseline);
-	void draw_text(const CellText &p_text, godot::Rect2 p_cell, godot::Color p_color, float p_baseline);
-	void draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text);
+	// Draws the text of a cell on its own. With p_hold, text that overflows its cell is held
+	// instead (the answer is then true) until release_held.
+	bool draw_text(const CellText &p_text, godot::Rect2 p_cell, godot::Color p_color, float p_baseline, bool p_hold);
+	// Draws the held text, if any, over two cells when the one after it is free, else condensed
+	// into its own; then its decorations.
+	void release_held(bool p_free_beside);
+	// The underline, strikethrough and overline of the style, if any (most cells have none: the
+	// test is kept inline).
+	void draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
+		if (p_style.underline != GHOSTTY_SGR_UNDERLINE_NONE || p_style.strikethrough || p_style.overline) {
+			draw_lines(p_style, p_cell, p_text);
+		}
+	}
+	void draw_lines(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text);
 	void fill(godot::RID p_item, godot::Rect2 p_rect, godot::Color p_color) {
 		godot::canvas_item_add_rect(p_item, p_rect, p_color, false);
 	}
@@ -203,6 +242,8 @@ private:
 	EngineRunDrawer drawer;
 	BackgroundRow backgrounds;
 	std::optional<PendingRun> pending;
+	std::optional<WideTail> tail;
+	std::optional<HeldText> held;
 	std::vector<uint32_t> code_points;
 	std::optional<CursorText> cursor_text;
 };
@@ -232,6 +273,10 @@ VtStatus Painter::paint_row(GhosttyRenderStateRowIterator p_rows, uint16_t p_row
 	if (selected != GHOSTTY_SUCCESS && selected != GHOSTTY_NO_VALUE) {
 		return VtError{ selected, 0 };
 	}
+	std::optional<ColumnSpan> span;
+	if (selected == GHOSTTY_SUCCESS) {
+		span = ColumnSpan{ selection.start_x, selection.end_x };
+	}
 	GhosttyRenderStateRowCells cells = state.row_cells.get();
 	if (VtStatus read = vt_status(ghostty_render_state_row_get(p_rows, GHOSTTY_RENDER_STATE_ROW_DATA_CELLS, &cells));
 			!read) {
@@ -240,24 +285,27 @@ VtStatus Painter::paint_row(GhosttyRenderStateRowIterator p_rows, uint16_t p_row
 	float x = GRID_MARGIN;
 	uint16_t col = 0;
 	while (ghostty_render_state_row_cells_next(cells)) {
-		if (VtStatus painted = paint_cell(cells, selected == GHOSTTY_SUCCESS, { col, p_row }, { x, p_y }); !painted) {
+		if (VtStatus painted = paint_cell(cells, span, { col, p_row }, { x, p_y }); !painted) {
 			return painted;
 		}
 		x += state.metrics.cell_width;
 		++col;
 	}
+	// Nothing lies beyond the row's last cell: text held there stays within it.
+	release_held(false);
+	tail.reset();
 	flush_run(pending, p_y, target);
 	backgrounds.flush();
 	return {};
 }
 
-VtStatus Painter::paint_cell(
-		GhosttyRenderStateRowCells p_cells, bool p_row_selected, CellPlace p_place, godot::Vector2 p_origin) {
+VtStatus Painter::paint_cell(GhosttyRenderStateRowCells p_cells, std::optional<ColumnSpan> p_selection,
+		CellPlace p_place, godot::Vector2 p_origin) {
 	const CellMetrics &metrics = state.metrics;
 	const godot::Rect2 cell{ p_origin, { metrics.cell_width, metrics.cell_height } };
 	const float baseline = p_origin.y + metrics.ascent;
 	bool selected = false;
-	if (p_row_selected) {
+	if (p_selection) {
 		if (VtStatus read = cell_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_SELECTED, &selected); !read) {
 			return read;
 		}
@@ -266,24 +314,24 @@ VtStatus Painter::paint_cell(
 	if (VtStatus read = cell_get(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_GRAPHEMES_LEN, &count); !read) {
 		return read;
 	}
+	if (count > 0) {
+		if (VtStatus read = read_code_points(p_cells, count); !read) {
+			return read;
+		}
+	}
+	const bool cursor_cell = frame.cursor && *frame.cursor == p_place;
+	if (held) {
+		// A blank cell (not under the cursor, which would cover the text) is room for the text
+		// held in the cell before.
+		release_held(!cursor_cell && (count == 0 || (count == 1 && code_points[0] == ' ')));
+	}
 
 	if (count == 0) {
 		// No text (empty, or a background colour only, or the right half of a wide character).
 		end_run(pending, baseline, drawer);
-		if (selected) {
-			backgrounds.fill(cell, color_of(frame.colors.foreground));
-			return {};
-		}
-		VtResult<std::optional<GhosttyColorRgb>> background =
-				cell_color(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_BG_COLOR);
-		if (!background) {
-			return background.error();
-		}
-		if (*background) {
-			backgrounds.fill(cell, color_of(**background));
-		}
-		return {};
+		return paint_empty_cell(p_cells, selected, cell);
 	}
+	tail.reset();
 
 	VtResult<std::optional<GhosttyColorRgb>> foreground =
 			cell_color(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_FG_COLOR);
@@ -310,21 +358,29 @@ VtStatus Painter::paint_cell(
 		}
 	}
 
+	const std::span<const uint32_t> text_points(code_points.data(), count);
+	const bool wide = !is_plain_character(text_points) && cell_is_wide(p_cells);
+	// A selection that takes either half of a wide character takes all of it.
+	if (wide && p_selection && p_selection->contains(p_place.col + 1U)) {
+		selected = true;
+	}
 	const CellColors colors = cell_colors(foreground->value_or(frame.colors.foreground), *background,
 			frame.colors.background, selected, style.inverse, style.faint);
 	if (colors.background) {
 		backgrounds.fill(cell, *colors.background);
 	}
+	if (wide) {
+		tail = WideTail{ colors.background, colors.text, style };
+	}
 	if (style.invisible) {
 		end_run(pending, baseline, drawer);
+		if (tail) {
+			tail->style = GhosttyStyle{}; // an invisible character has no decorations either
+		}
 		return {};
 	}
 
 	const uint8_t slot = style_slot(style.bold, style.italic);
-	if (VtStatus read = read_code_points(p_cells, count); !read) {
-		return read;
-	}
-	const bool cursor_cell = frame.cursor && *frame.cursor == p_place;
 	RunCell run_cell;
 	run_cell.code_point_count = count;
 	run_cell.first_code_point = code_points[0];
@@ -339,12 +395,41 @@ VtStatus Painter::paint_cell(
 			}
 		}
 		CellText text;
-		text.code_points = std::span<const uint32_t>(code_points.data(), count);
+		text.code_points = text_points;
 		text.style_slot = slot;
-		text.wide = !is_plain_character(text.code_points) && cell_is_wide(p_cells);
-		draw_text(text, cell, colors.text, baseline);
+		text.wide = wide;
+		// The cursor cell's text is drawn again over a block cursor, within the block.
+		if (draw_text(text, cell, colors.text, baseline, !cursor_cell)) {
+			held->style = style;
+			return {};
+		}
 	}
 	draw_decorations(style, cell, colors.text);
+	return {};
+}
+
+VtStatus Painter::paint_empty_cell(GhosttyRenderStateRowCells p_cells, bool p_selected, godot::Rect2 p_cell) {
+	if (tail) {
+		// The right half of a wide character: as its left half decided.
+		if (tail->background) {
+			backgrounds.fill(p_cell, *tail->background);
+		}
+		draw_decorations(tail->style, p_cell, tail->text);
+		tail.reset();
+		return {};
+	}
+	if (p_selected) {
+		backgrounds.fill(p_cell, color_of(frame.colors.foreground));
+		return {};
+	}
+	VtResult<std::optional<GhosttyColorRgb>> background =
+			cell_color(p_cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_BG_COLOR);
+	if (!background) {
+		return background.error();
+	}
+	if (*background) {
+		backgrounds.fill(p_cell, color_of(**background));
+	}
 	return {};
 }
 
@@ -373,16 +458,41 @@ VtStatus Painter::remember_cursor_text(
 	return {};
 }
 
-void Painter::draw_text(const CellText &p_text, godot::Rect2 p_cell, godot::Color p_color, float p_baseline) {
+bool Painter::draw_text(
+		const CellText &p_text, godot::Rect2 p_cell, godot::Color p_color, float p_baseline, bool p_hold) {
 	// Line art of a single character is drawn as shapes that join their neighbours.
 	if (p_text.code_points.size() == 1 &&
 			draw_sprite(state.text_item, p_cell, p_color, p_text.code_points[0], state.metrics.underline_thickness)) {
-		return;
+		return false;
 	}
-	draw_cell_text(cell_target, p_text, p_cell.position.x, p_baseline, p_color);
+	if (!cell_target.server || is_plain_character(p_text.code_points)) {
+		draw_cell_text(cell_target, p_text, p_cell.position.x, p_baseline, p_color);
+		return false;
+	}
+	const CellGlyphs *glyphs = cell_glyphs(cell_target, p_text);
+	if (!glyphs) {
+		return false;
+	}
+	const float room = p_cell.size.x * (p_text.wide ? 2.0f : 1.0f);
+	if (p_hold && glyphs->overflow_width > room) {
+		held = HeldText{ glyphs, p_cell, p_baseline, p_color, {} };
+		return true;
+	}
+	draw_cell_glyphs(cell_target, *glyphs, p_cell.position.x, p_baseline, p_color, room);
+	return false;
 }
 
-void Painter::draw_decorations(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
+void Painter::release_held(bool p_free_beside) {
+	if (!held) {
+		return;
+	}
+	const float room = held->cell.size.x * (p_free_beside ? 2.0f : 1.0f);
+	draw_cell_glyphs(cell_target, *held->glyphs, held->cell.position.x, held->baseline, held->color, room);
+	draw_decorations(held->style, held->cell, held->color);
+	held.reset();
+}
+
+void Painter::draw_lines(const GhosttyStyle &p_style, godot::Rect2 p_cell, godot::Color p_text) {
 	const float thickness = state.metrics.underline_thickness;
 	if (p_style.underline != GHOSTTY_SGR_UNDERLINE_NONE) {
 		std::optional<std::span<const GhosttyColorRgb, 256>> palette;
@@ -442,7 +552,7 @@ VtStatus Painter::paint_cursor(CellPlace p_place) {
 		text.wide = cursor_text->wide;
 		const godot::Rect2 cell{ { cursor_text->x, cursor_text->baseline - metrics.ascent },
 			{ metrics.cell_width, metrics.cell_height } };
-		draw_text(text, cell, text_color, cursor_text->baseline);
+		draw_text(text, cell, text_color, cursor_text->baseline, false);
 	}
 	return {};
 }

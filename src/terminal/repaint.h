@@ -1,10 +1,12 @@
 // The repaint: turns the emulator's screen into drawing commands on the State's two canvas
 // items. Cell backgrounds go to `bg_item`, neighbours of one colour in a row as one rectangle;
-// text runs, the text of single cells (clusters shaped whole, kept within their cells),
-// procedural glyphs, decorations, the cursor and the exit veil go to `text_item`, which lies
-// above it. It always redraws everything: both items are cleared first and every visible row is
-// walked. The frame loop decides when it runs (at most 60 times a second, only when something
-// changed and the node is visible).
+// text runs, the text of single cells (clusters shaped whole, kept within their cells; a symbol
+// kept at full height takes a blank cell after it, else is condensed into its own), procedural
+// glyphs, decorations, the cursor and the exit veil go to `text_item`, which lies above it. A
+// wide character is one character over both its cells: its fill, inverse video, selection and
+// decorations cover both. It always redraws everything: both items are cleared first and every
+// visible row is walked. The frame loop decides when it runs (at most 60 times a second, only
+// when something changed and the node is visible).
 //
 // Main thread only (engine calls). Works on the State it is given and keeps nothing of its own
 // between calls: only `background_color` and the run caches (swept once per repaint) carry

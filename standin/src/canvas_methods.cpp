@@ -1,5 +1,8 @@
 // RenderingServer drawing on canvas items: each call is recorded on the item's command list
 // (Engine::canvas_items), which canvas_item_clear empties. Nothing is rasterised.
+#include <algorithm>
+#include <cstring>
+
 #include "engine_impl.h"
 
 namespace standin {
@@ -40,6 +43,19 @@ void register_canvas_methods(EngineImpl &p_engine) {
 			d.rect = p_c.args[1].as<Rect2>();
 			d.color = p_c.args[2].as<Color>();
 			d.antialiased = p_c.args[3].as_bool();
+			item->commands.push_back(d);
+		}
+		return Value();
+	});
+	def("RenderingServer", "canvas_item_add_set_transform", [](EngineCall &p_c) {
+		if (CanvasItemRecord *item = canvas_item(p_c, p_c.args[0], "canvas_item_add_set_transform")) {
+			// Six floats: the x axis, the y axis, the origin.
+			const std::vector<uint8_t> &bytes = p_c.args[1].as<Opaque>().bytes;
+			float f[6] = {};
+			std::memcpy(f, bytes.data(), std::min(bytes.size(), sizeof(f)));
+			DrawCommand d;
+			d.kind = "transform";
+			d.points = { { f[0], f[1] }, { f[2], f[3] }, { f[4], f[5] } };
 			item->commands.push_back(d);
 		}
 		return Value();

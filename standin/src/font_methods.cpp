@@ -1,6 +1,7 @@
 // Fonts and text: Font, FontFile, SystemFont, OS.get_system_font_path_for_text,
 // TextServerManager and the TextServer calls the add-on makes, on FreeType, HarfBuzz and
 // fontconfig (font_faces.*). Guesses are listed in README.md under "Fonts and text".
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -136,8 +137,30 @@ double text_width(FontFace &p_face, const std::u32string &p_text, int64_t p_size
 	return width;
 }
 
+// The glyph of a character no font of the list has: no font RID, the code point as its index,
+// not a valid grapheme, as wide as the box of hexadecimal digits the engine draws for it (two
+// columns of digits up to U+FFFF, three above, each column 4 pixels wide at sizes up to 23 and
+// a multiple of that above).
+Dictionary unmapped_glyph(char32_t p_char, size_t p_start, int64_t p_size) {
+	const int64_t columns = p_char <= 0xFFFF ? 2 : 3;
+	const int64_t scale = std::max<int64_t>(1, p_size / 12);
+	Dictionary d;
+	d.items.emplace_back(Value("start"), Value(static_cast<int64_t>(p_start)));
+	d.items.emplace_back(Value("end"), Value(static_cast<int64_t>(p_start + 1)));
+	d.items.emplace_back(Value("count"), Value(int64_t(1)));
+	d.items.emplace_back(Value("repeat"), Value(int64_t(1)));
+	d.items.emplace_back(Value("flags"), Value(int64_t(0)));
+	d.items.emplace_back(Value("offset"), Value(Vector2{ 0, 0 }));
+	d.items.emplace_back(Value("advance"), Value(static_cast<double>((columns + 1) * 4 * scale)));
+	d.items.emplace_back(Value("font_rid"), Value(Rid{ 0 }));
+	d.items.emplace_back(Value("font_size"), Value(p_size));
+	d.items.emplace_back(Value("index"), Value(static_cast<int64_t>(p_char)));
+	return d;
+}
+
 // Shapes one span: runs of characters that one font of the span has, each with the first font
-// of the list that has it (the first font for characters none has), as a text server falls back.
+// of the list that has it, as a text server falls back; a character none has gets a glyph of no
+// font.
 void shape_span(EngineCall &p_c, const FontWorld::Span &p_span, size_t p_offset, Array &r_glyphs) {
 	std::vector<std::pair<uint64_t, FontFace *>> faces;
 	for (uint64_t rid : p_span.fonts) {
@@ -150,13 +173,14 @@ void shape_span(EngineCall &p_c, const FontWorld::Span &p_span, size_t p_offset,
 	if (faces.empty()) {
 		return;
 	}
-	auto font_for = [&faces](char32_t p_char) {
+	const size_t no_font = faces.size();
+	auto font_for = [&faces, no_font](char32_t p_char) {
 		for (size_t i = 0; i < faces.size(); ++i) {
 			if (faces[i].second->has_char(p_char)) {
 				return i;
 			}
 		}
-		return size_t(0);
+		return no_font;
 	};
 	size_t start = 0;
 	while (start < p_span.text.size()) {
@@ -164,6 +188,13 @@ void shape_span(EngineCall &p_c, const FontWorld::Span &p_span, size_t p_offset,
 		size_t end = start + 1;
 		while (end < p_span.text.size() && font_for(p_span.text[end]) == font) {
 			++end;
+		}
+		if (font == no_font) {
+			for (size_t i = start; i < end; ++i) {
+				r_glyphs.items.emplace_back(unmapped_glyph(p_span.text[i], p_offset + i, p_span.size));
+			}
+			start = end;
+			continue;
 		}
 		const std::u32string piece = p_span.text.substr(start, end - start);
 		const std::vector<ShapedGlyphInfo> glyphs = faces[font].second->shape(piece, p_span.size, p_span.features);

@@ -7,10 +7,13 @@ extends "res://realengine/harness/realengine_test.gd"
 ## a flag (two regional indicators, with grapheme clustering on) is one flag glyph over its two
 ## cells, and symbols the emulator gives one cell stay within that cell.
 
+const Cells := preload("res://realengine/harness/cells.gd")
+
 const SCRIPT := "#!/bin/sh\nprintf '\\342\\226\\210\\033[41m  \\033[0m\\r\\n'\n" \
 		+ "printf '\\342\\224\\200\\342\\224\\200\\342\\224\\200\\342\\224\\200\\342\\224\\200\\342\\224\\200\\r\\n'\n" \
 		+ "printf '\\342\\224\\202\\r\\n\\342\\224\\202\\033[2 q'\nexec sleep 600\n"
 const LINE_CELLS := 6
+const TERMINAL_SIZE := Vector2(400, 200)
 ## Row 0: e with a combining acute accent in column 2, a plain e in column 6. Row 1: the flag of
 ## Germany (U+1F1E9 U+1F1EA) in columns 2 and 3. Row 2: U+2764, U+263A and U+2714 in columns 2, 4
 ## and 6. Every other cell is a space.
@@ -22,17 +25,15 @@ const GLYPH_SCRIPT := "#!/bin/sh\nprintf '\\033[?25l\\033[?2027h'\n" \
 
 
 func run_test() -> void:
-	var path := OS.get_user_data_dir().path_join("pixels.sh")
-	_write_script(path, SCRIPT)
-	var glyph_path := OS.get_user_data_dir().path_join("glyphs.sh")
-	_write_script(glyph_path, GLYPH_SCRIPT)
+	var path := write_script("pixels.sh", SCRIPT)
+	var glyph_path := write_script("glyphs.sh", GLYPH_SCRIPT)
 
-	var terminal := await _show(path)
+	var terminal := await show_terminal(path, TERMINAL_SIZE)
 	var image := await screenshot("terminal_pixels")
 
 	var background := image.get_pixel(390, 190)
 	var foreground := image.get_pixel(6, 6)
-	check(_distance(foreground, background) > 0.5, "text and background differ (%s on %s)" % [foreground, background])
+	check(color_distance(foreground, background) > 0.5, "text and background differ (%s on %s)" % [foreground, background])
 	# The full block at (0, 0) gives the cell size: it is foreground from (4, 4) to its edges.
 	var w := 0
 	while _same(image.get_pixel(4 + w, 8), foreground):
@@ -80,12 +81,12 @@ func run_test() -> void:
 
 	# The steady block cursor after the last character.
 	var cursor := image.get_pixel(4 + w + w / 2, 4 + 3 * h + h / 2)
-	check(_distance(cursor, background) > 0.5, "the block cursor covers its cell (%s)" % cursor)
+	check(color_distance(cursor, background) > 0.5, "the block cursor covers its cell (%s)" % cursor)
 	terminal.free()
 
-	var glyphs := await _show(glyph_path)
+	var glyphs := await show_terminal(glyph_path, TERMINAL_SIZE)
 	image = await screenshot("terminal_glyphs")
-	var cells := _Cells.new(image, Vector2i(4, 4), Vector2i(w, h), background)
+	var cells := Cells.new(image, Vector2i(4, 4), Vector2i(w, h), background)
 	# The accent: ink in the cluster's cell that the plain e lacks, in the upper part of the cell;
 	# nothing in the cells beside it.
 	var accent := 0
@@ -117,58 +118,5 @@ func run_test() -> void:
 	glyphs.free()
 
 
-## A 400 x 200 Terminal in colour scheme 1 running the script, 60 frames after it was added.
-func _show(script: String) -> Control:
-	var terminal: Control = ClassDB.instantiate("Terminal")
-	terminal.shell = script
-	terminal.login_shell = false
-	terminal.color_scheme = 1
-	terminal.size = Vector2(400, 200)
-	add_child(terminal)
-	for i in 60:
-		await get_tree().process_frame
-	return terminal
-
-
-func _write_script(path: String, text: String) -> void:
-	var file := FileAccess.open(path, FileAccess.WRITE)
-	file.store_string(text)
-	file.close()
-	check_equal(OS.execute("chmod", ["+x", path]), 0, "the script %s is executable" % path.get_file())
-
-
-## The pixels of a grid of cells in a picture.
-class _Cells:
-	var image: Image
-	var origin: Vector2i
-	var cell: Vector2i
-	var background: Color
-
-	func _init(p_image: Image, p_origin: Vector2i, p_cell: Vector2i, p_background: Color) -> void:
-		image = p_image
-		origin = p_origin
-		cell = p_cell
-		background = p_background
-
-	func pixel(col: int, row: int, x: int, y: int) -> Color:
-		return image.get_pixel(origin.x + col * cell.x + x, origin.y + row * cell.y + y)
-
-	## Whether the pixel differs visibly from the background.
-	func ink(col: int, row: int, x: int, y: int) -> bool:
-		var c := pixel(col, row, x, y)
-		return absf(c.r - background.r) + absf(c.g - background.g) + absf(c.b - background.b) > 0.15
-
-	func ink_count(col: int, row: int) -> int:
-		var count := 0
-		for y in cell.y:
-			for x in cell.x:
-				count += 1 if ink(col, row, x, y) else 0
-		return count
-
-
 func _same(a: Color, b: Color) -> bool:
-	return _distance(a, b) < 0.05
-
-
-func _distance(a: Color, b: Color) -> float:
-	return absf(a.r - b.r) + absf(a.g - b.g) + absf(a.b - b.b)
+	return color_distance(a, b) < 0.05

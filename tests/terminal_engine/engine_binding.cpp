@@ -30,8 +30,10 @@ EngineBinding::~EngineBinding() {
 
 std::vector<std::string> EngineBinding::error_lines() const {
 	std::vector<std::string> out;
-	for (const standin::LogLine &line : engine_->errors()) {
-		out.push_back(line.description);
+	for (const standin::LogLine &line : engine_->log()) {
+		if (line.kind != standin::LogLine::Kind::WARNING) {
+			out.push_back(line.description);
+		}
 	}
 	return out;
 }

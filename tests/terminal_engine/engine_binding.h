@@ -18,7 +18,8 @@ public:
 	EngineBinding &operator=(const EngineBinding &) = delete;
 
 	standin::Engine &engine() { return *engine_; }
-	// The error lines printed so far, as the engine shows them.
+	// The error lines printed so far, as the engine shows them: the add-on's errors and the
+	// engine's own complaints about calls it refused.
 	std::vector<std::string> error_lines() const;
 
 private:

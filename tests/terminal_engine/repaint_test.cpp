@@ -1,12 +1,15 @@
 // The repaint of a real State (a real shell on a real pseudo-terminal, the real emulator fed
 // escape sequences, the built-in fonts in the stand-in's text server) read back from the canvas
 // commands the stand-in records: cell colours with selection and inverse, faint, invisible and
-// decorated cells, merged backgrounds, runs, clusters and glyphs kept within their cells, the
-// cursor shapes and the exit veil.
+// decorated cells, wide characters painted over both their cells, merged backgrounds, runs,
+// clusters, glyphs kept within their cells and symbols kept at full height, random bytes, the
+// cursor shapes and the exit veil. No repaint may make the engine refuse a drawing call.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,12 +79,42 @@ std::vector<float> text_xs(const std::vector<DrawCommand> &p_commands) {
 	return out;
 }
 
+// The shapes (rectangles, polygons, polylines) whose first point lies in the given row,
+// described with their places relative to the row's top-left cell, so that rows can be compared.
+std::vector<std::string> shapes_in_row(const std::vector<DrawCommand> &p_commands, int p_row) {
+	const standin::Vector2 corner = cell_rect(0, p_row).position;
+	std::vector<std::string> out;
+	for (const DrawCommand &command : p_commands) {
+		std::vector<standin::Vector2> points = command.points;
+		if (command.kind == "rect") {
+			points = { command.rect.position, command.rect.size };
+		} else if (command.kind != "polyline" && command.kind != "polygon") {
+			continue;
+		}
+		if (points.empty() || points[0].y < corner.y || points[0].y >= corner.y + 16.0f) {
+			continue;
+		}
+		std::ostringstream shape;
+		shape << command.kind << " color " << command.color.r << "," << command.color.g << "," << command.color.b << ","
+			  << command.color.a << ":";
+		for (size_t i = 0; i < points.size(); ++i) {
+			// A rectangle's second point is its size.
+			const bool size = command.kind == "rect" && i == 1;
+			shape << " " << points[i].x - (size ? 0 : corner.x) << "," << points[i].y - (size ? 0 : corner.y);
+		}
+		out.push_back(shape.str());
+	}
+	return out;
+}
+
 class Repaint : public ::testing::Test {
 protected:
 	void SetUp() override { g_metrics = METRICS; }
 
 	void TearDown() override {
 		state.reset(); // the fonts go before the engine
+		// Whatever the screen held, the engine never had to refuse a drawing call.
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
 	}
 
 	State &start(const std::string &p_body = "exec sleep 30") {
@@ -229,6 +262,37 @@ TEST_F(Repaint, ASelectedEmptyCellIsFilledWithTheDefaultForeground) {
 	EXPECT_EQ(drawn[1].color, color_of(scheme().background));
 }
 
+// Neighbours of one background colour share one rectangle; cells of that colour with a blank
+// cell between them do not, nor do neighbours of other colours or rows.
+TEST_F(Repaint, BackgroundsMergeOnlyAcrossNeighboursOfOneColour) {
+	struct Case {
+		const char *what;
+		const char *bytes;
+		std::vector<standin::Rect2> rects;
+	};
+	const Case cases[] = {
+		{ "a blank cell between", "\x1b[41mA\x1b[0m \x1b[41mB\x1b[0m", { cell_rect(0, 0), cell_rect(2, 0) } },
+		{ "an empty cell between", "\x1b[41mA\x1b[0m\x1b[C\x1b[41mB\x1b[0m", { cell_rect(0, 0), cell_rect(2, 0) } },
+		{ "neighbours", "\x1b[41mA B\x1b[0m", { cell_rect(0, 0, 3) } },
+		{ "neighbours of two colours", "\x1b[41mA\x1b[42mB\x1b[0m", { cell_rect(0, 0), cell_rect(1, 0) } },
+		{ "the end of one row and the start of the next", "\x1b[41m\x1b[K\r\n\x1b[K\x1b[0m",
+				{ cell_rect(0, 0, 100), cell_rect(0, 1, 100) } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		feed(std::string("\x1b[?25l") + c.bytes + "\r\n");
+		paint();
+		std::vector<standin::Rect2> rects;
+		for (const DrawCommand &fill : of_kind(backgrounds(), "rect")) {
+			rects.push_back(fill.rect);
+			EXPECT_EQ(fill.color, color_of(scheme().palette[fill.rect == cell_rect(1, 0) ? 2 : 1]));
+		}
+		EXPECT_EQ(rects, c.rects);
+		state.reset();
+	}
+}
+
 TEST_F(Repaint, FaintTextAndItsStrikethroughAreTranslucentButAnUnderlineOfItsOwnColourIsNot) {
 	start();
 	state->pixel_size = 16; // 13 - (0.53 x 16 + 1) / 2 = 8.26: the strikethrough is 8 below the top
@@ -358,11 +422,14 @@ uint64_t font_rid(const godot::Ref &p_font) {
 	return godot::variant_to_rid(*godot::array_get(godot::font_get_rids(p_font), 0))->id;
 }
 
+// A cluster is shaped as one string from the cell's origin. A mark that no font has (a Thaana
+// sign after a letter, common in binary output) gets a glyph of no font from the shaper: it is
+// left out, and the letter is drawn as it is without it, not made smaller for the mark.
 TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 	struct Case {
 		const char *what;
 		std::string cluster; // drawn in the second cell
-		size_t glyphs; // what the shaper makes of it
+		size_t glyphs; // what the shaper makes of it, with a font
 	};
 	std::string ten_marks = "q";
 	for (int i = 0; i < 9; ++i) {
@@ -372,10 +439,15 @@ TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 		// JetBrains Mono has no precomposed q with an acute: a base and a mark moved onto it.
 		{ "a letter and a combining mark", "q\xcc\x81", 2 },
 		{ "a letter and nine marks, all drawn", ten_marks, 10 },
+		{ "a letter and U+07A9", "a\xde\xa9", 1 },
+		{ "a letter, an acute and U+07A9", "q\xcc\x81\xde\xa9", 2 },
+		{ "a letter and two marks no font has", "o\xde\xa9\xde\xa6", 1 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		start();
+		engine.set_system_font_lookup(
+				[](const std::string &, const std::string &) { return std::vector<std::string>{}; });
 		state->pixel_size = 13; // the letter fits the 8-pixel cell as it is
 		feed("\x1b[?25l " + c.cluster + "\r\n");
 		paint();
@@ -385,9 +457,13 @@ TEST_F(Repaint, ACellsClusterIsShapedAsOneStringFromTheCellsOrigin) {
 		EXPECT_EQ(glyphs[0].position, (standin::Vector2{ 12, 17 })) << "the base at the cell's origin";
 		for (const DrawCommand &glyph : glyphs) {
 			EXPECT_EQ(glyph.font.id, font_rid(state->font_set->fonts[corvane::FONT_REGULAR]));
+			EXPECT_EQ(glyph.font_size, 13);
 		}
-		// The mark follows its base, where the shaper put it: past the cell's origin.
-		EXPECT_GT(glyphs[1].position.x, 12.0f);
+		if (c.glyphs > 1) {
+			// The mark follows its base, where the shaper put it: past the cell's origin.
+			EXPECT_GT(glyphs[1].position.x, 12.0f);
+		}
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
 		state.reset();
 	}
 }
@@ -450,6 +526,96 @@ TEST_F(Repaint, ANarrowCellsGlyphStaysInItsCell) {
 	EXPECT_TRUE(lookup_too_wide) << "the lookup gives a font too wide for one of them";
 }
 
+// U+2103 and U+2109 take one cell, but only the system's sans-serif font has them, about two
+// cells wide. They keep their full size: drawn over the next cell when it is blank, else condensed
+// across into their own cell at full height; never made smaller. An underline stays in the cell.
+TEST_F(Repaint, ASymbolWiderThanItsCellKeepsItsFullHeight) {
+	struct Case {
+		const char *what;
+		const char *bytes; // the symbol in column `col` of row 0
+		int col;
+		bool condensed;
+		bool cursor = false; // the cursor shows, after the bytes
+		bool underlined = false;
+	};
+	const Case cases[] = {
+		{ "a space after it", "x\xe2\x84\x83 y", 1, false },
+		{ "an empty cell after it", "x\xe2\x84\x83\x1b[Cy", 1, false },
+		{ "a letter after it", "x\xe2\x84\x83y", 1, true },
+		{ "another symbol after it", "x\xe2\x84\x83\xe2\x84\x89", 1, true },
+		{ "the cursor after it", "x\xe2\x84\x83", 1, true, true },
+		{ "the last column", "\x1b[100G\xe2\x84\x83", 99, true },
+		{ "underlined, a space after it", "x\x1b[4m\xe2\x84\x83\x1b[0m y", 1, false, false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		feed(std::string(c.cursor ? "" : "\x1b[?25l") + c.bytes);
+		paint();
+		const godot::Ref font = corvane::font_for_code_point(*state->font_set, 0x2103, 0, false);
+		ASSERT_TRUE(font);
+		const float advance = godot::font_get_char_size(font, 0x2103, 14).x;
+		ASSERT_GT(advance, 8.0f) << "wider than its cell";
+		ASSERT_LE(advance, 16.0f) << "within two cells";
+		const float x = cell_rect(c.col, 0).position.x;
+		const std::vector<DrawCommand> &drawn = texts();
+		size_t at = drawn.size();
+		for (size_t i = 0; i < drawn.size(); ++i) {
+			if (drawn[i].kind == "glyph" && drawn[i].font.id == font_rid(font) && at == drawn.size()) {
+				at = i;
+			}
+		}
+		ASSERT_LT(at, drawn.size()) << "the symbol is drawn";
+		EXPECT_EQ(drawn[at].font_size, 14) << "at full size";
+		EXPECT_EQ(drawn[at].position, (standin::Vector2{ x, 17 }));
+		const std::vector<DrawCommand> transforms = of_kind(drawn, "transform");
+		if (!c.condensed) {
+			EXPECT_THAT(transforms, ::testing::IsEmpty());
+		} else {
+			ASSERT_GE(transforms.size(), 2u);
+			ASSERT_GE(at, 1u);
+			const DrawCommand &condense = drawn[at - 1];
+			ASSERT_EQ(condense.kind, "transform");
+			ASSERT_EQ(condense.points.size(), 3u) << "the x axis, the y axis and the origin";
+			// x' = s x + (1 - s) x0: the cell's left edge stays, the symbol's advance becomes one
+			// cell; nothing changes up and down.
+			const float scale = condense.points[0].x;
+			EXPECT_NEAR(scale, 8.0f / advance, 1e-4);
+			EXPECT_EQ(condense.points[0].y, 0.0f);
+			EXPECT_EQ(condense.points[1], (standin::Vector2{ 0, 1 }));
+			EXPECT_NEAR(condense.points[2].x, x * (1.0f - scale), 1e-3);
+			EXPECT_EQ(condense.points[2].y, 0.0f);
+			// The commands after the symbol's are drawn as they are again.
+			const DrawCommand &back = drawn[at + 1];
+			ASSERT_EQ(back.kind, "transform");
+			EXPECT_EQ(back.points, (std::vector<standin::Vector2>{ { 1, 0 }, { 0, 1 }, { 0, 0 } }));
+		}
+		const std::vector<DrawCommand> lines = of_kind(drawn, "rect");
+		if (c.underlined) {
+			ASSERT_EQ(lines.size(), 1u);
+			EXPECT_EQ(lines[0].rect, (standin::Rect2{ { x, 19 }, { 8, 1 } })) << "in the symbol's cell";
+		}
+		state.reset();
+	}
+}
+
+// Under a block cursor the symbol is drawn condensed into its cell, and again so over the block.
+TEST_F(Repaint, ASymbolWiderThanItsCellUnderABlockCursorStaysInTheBlock) {
+	start();
+	feed("\xe2\x84\x83 \r\x1b[2 q");
+	paint();
+	const std::vector<DrawCommand> transforms = of_kind(texts(), "transform");
+	ASSERT_EQ(transforms.size(), 4u) << "condensed once in the cell and once over the block";
+	ASSERT_EQ(transforms[0].points.size(), 3u);
+	EXPECT_EQ(transforms[0].points, transforms[2].points);
+	EXPECT_LT(transforms[0].points[0].x, 1.0f);
+	const std::vector<DrawCommand> glyphs = of_kind(texts(), "glyph");
+	ASSERT_EQ(glyphs.size(), 2u);
+	EXPECT_EQ(glyphs[1].position, glyphs[0].position);
+	EXPECT_EQ(glyphs[1].font_size, 14);
+	EXPECT_EQ(glyphs[1].color, color_of(scheme().background));
+}
+
 TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnlyABackground) {
 	start();
 	state->pixel_size = 12; // the face fits its two 8-pixel cells as it is
@@ -466,6 +632,105 @@ TEST_F(Repaint, AWideCharacterIsDrawnOnceFromItsFirstCellAndItsSecondHalfHasOnly
 	EXPECT_EQ(engine.font_record().shaped_strings, std::vector<std::string>{ "\xf0\x9f\x98\x80" });
 	// The wide cell takes the colour emoji font.
 	EXPECT_EQ(glyphs[0].font.id, font_rid(state->font_set->fonts[corvane::FONT_NOTO_COLOR_EMOJI]));
+}
+
+// Random bytes, as `cat` of a binary file gives, leave the screen full of control pictures,
+// replacement characters, marks on odd bases and characters no font has: every one of them is
+// drawn with a font or not at all.
+TEST_F(Repaint, RandomBytesDrawNothingWithoutAFont) {
+	start();
+	engine.set_system_font_lookup([](const std::string &, const std::string &) { return std::vector<std::string>{}; });
+	std::mt19937 random(20240611);
+	std::uniform_int_distribution<int> byte(0, 255);
+	for (int screen = 0; screen < 8; ++screen) {
+		std::string bytes(16384, '\0');
+		for (char &b : bytes) {
+			b = static_cast<char>(byte(random));
+		}
+		feed(bytes);
+		feed("\x1b[0m\x1b[?1049l"); // back to the main screen, whatever the bytes asked for
+		paint();
+		paint(); // after the searches the repaint settled
+		SCOPED_TRACE(screen);
+		EXPECT_THAT(binding.error_lines(), ::testing::IsEmpty());
+		EXPECT_FALSE(of_kind(texts(), "glyph").empty());
+	}
+}
+
+// A wide character's attributes cover both its cells, as xterm draws them: its inverse video,
+// underlines of every style and colour, strikethrough and overline are those of two narrow
+// characters with the same attributes, in the background and on top of the text alike.
+TEST_F(Repaint, AWideCharactersAttributesAreThoseOfTwoNarrowCells) {
+	const char *const attributes[] = {
+		"7", // inverse
+		"7;31;42", // inverse of colours
+		"41", // a background colour
+		"4", // single underline
+		"4:2", // double
+		"4:3", // curly
+		"4:4", // dotted
+		"4:5", // dashed
+		"4;58;2;200;100;50", // an underline of its own colour
+		"4:3;58;5;3", // a curly underline in a palette colour
+		"9", // strikethrough
+		"53", // overline
+		"2;7;4;9;53", // faint, inverse and every line at once
+		"8;7", // invisible: the inverse background only
+	};
+	const char *const wide_characters[] = {
+		"\xe6\x97\xa5", // U+65E5, an ideograph
+		"\xf0\x9f\x98\x80", // U+1F600, an emoji
+		"\xef\xbc\xa1", // U+FF21, a fullwidth letter
+	};
+	for (const char *wide : wide_characters) {
+		for (const char *sgr : attributes) {
+			SCOPED_TRACE(testing::Message() << wide << " with SGR " << sgr);
+			start();
+			const std::string on = std::string("\x1b[") + sgr + "m";
+			feed("\x1b[?25l" + on + wide + "\x1b[0m\r\n" + on + "AB\x1b[0m\r\n");
+			paint();
+			const std::vector<std::string> narrow_back = shapes_in_row(backgrounds(), 1);
+			const std::vector<std::string> narrow_top = shapes_in_row(texts(), 1);
+			ASSERT_FALSE(narrow_back.empty() && narrow_top.empty());
+			EXPECT_EQ(shapes_in_row(backgrounds(), 0), narrow_back) << "backgrounds";
+			EXPECT_EQ(shapes_in_row(texts(), 0), narrow_top) << "decorations";
+			state.reset();
+		}
+	}
+}
+
+// A selection that takes either half of a wide character selects all of it (selected and
+// inverse together look ordinary, and fill both cells).
+TEST_F(Repaint, ASelectionOfEitherHalfOfAWideCharacterTakesBothCells) {
+	struct Case {
+		const char *what;
+		const char *sgr;
+		uint16_t from;
+		uint16_t to;
+		bool inverse;
+	};
+	const Case cases[] = {
+		{ "the left half", "0", 1, 1, false },
+		{ "the right half", "0", 2, 2, false },
+		{ "the right half and the cell after", "0", 2, 3, false },
+		{ "the left half, inverse", "7", 1, 1, true },
+		{ "the right half, inverse", "7", 2, 2, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		start();
+		// "a", U+65E5 in columns 1 and 2, "b".
+		feed(std::string("\x1b[?25la\x1b[") + c.sgr + "m\xe6\x97\xa5\x1b[0mb\r\n");
+		select(0, c.from, c.to);
+		paint();
+		const standin::Color fill = c.inverse ? color_of(scheme().background) : color_of(scheme().foreground);
+		const std::vector<DrawCommand> fills = of_kind(backgrounds(), "rect");
+		ASSERT_FALSE(fills.empty());
+		EXPECT_EQ(fills[0].rect, cell_rect(1, 0, c.to == 3 ? 3 : 2));
+		EXPECT_EQ(fills[0].color, fill);
+		EXPECT_EQ(fills.size(), 1u);
+		state.reset();
+	}
 }
 
 TEST_F(Repaint, LineArtIsDrawnAsShapesInTheCell) {

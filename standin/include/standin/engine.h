@@ -70,13 +70,15 @@ struct QueuedCall {
 };
 
 struct DrawCommand {
-	std::string kind; // "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font)
+	// "rect", "polygon", "polyline", "glyph" (TextServer), "char", "string" (Font), "transform"
+	// (the transform of the commands after it: x' = points[0] * x + points[1] * y + points[2])
+	std::string kind;
 	Rect2 rect;
 	Color color;
 	bool filled = true;
 	double width = -1.0;
 	bool antialiased = false;
-	std::vector<Vector2> points; // polygon, polyline
+	std::vector<Vector2> points; // polygon, polyline; transform: x axis, y axis, origin
 	std::vector<Color> colors; // polygon, polyline: one per point, or one for all
 	Vector2 position; // glyph, char, string: on the baseline
 	int64_t font_size = 0; // glyph, char, string

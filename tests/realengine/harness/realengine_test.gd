@@ -153,6 +153,36 @@ func wait_until(condition: Callable, timeout_ms := 20000) -> bool:
 	return condition.call()
 
 
+## Writes an executable shell script into the user data folder and answers its path.
+func write_script(file_name: String, text: String) -> String:
+	var path := OS.get_user_data_dir().path_join(file_name)
+	var file := FileAccess.open(path, FileAccess.WRITE)
+	file.store_string(text)
+	file.close()
+	check_equal(OS.execute("chmod", ["+x", path]), 0, "the script %s is executable" % file_name)
+	return path
+
+
+## A Terminal of the size and font size running the script (not as a login shell) in colour
+## scheme 1, added under this node; answers it after `frames` frames.
+func show_terminal(script: String, size: Vector2, font_size := 14, frames := 60) -> Control:
+	var terminal: Control = ClassDB.instantiate("Terminal")
+	terminal.shell = script
+	terminal.login_shell = false
+	terminal.color_scheme = 1
+	terminal.font_size = font_size
+	terminal.size = size
+	add_child(terminal)
+	for i in frames:
+		await get_tree().process_frame
+	return terminal
+
+
+## How far two colours lie apart: the sum of the channels' differences.
+static func color_distance(a: Color, b: Color) -> float:
+	return absf(a.r - b.r) + absf(a.g - b.g) + absf(a.b - b.b)
+
+
 ## Whether the file is there and ends with a whole line: a shell's redirection has finished.
 static func line_written(path: String) -> bool:
 	return FileAccess.file_exists(path) and FileAccess.get_file_as_string(path).ends_with("\n")
