@@ -1,14 +1,11 @@
 #include "terminal/drain.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace corvane {
 
 namespace {
 
-// How much the newest measurement counts in the pace.
-constexpr double PACE_WEIGHT = 0.5;
 // Slices bounded below this are too short for the clock to tell their cost from its own.
 constexpr double LEAST_MEASURED_BOUND_NS = 100000.0;
 // Per measured slice, the scale comes down by this factor towards what slices take, so slices
@@ -28,9 +25,8 @@ struct FeedFrame {
 
 thread_local FeedFrame feed_frame;
 
-void learn(FeedPace &r_pace, size_t p_bytes, double p_bound, std::chrono::nanoseconds p_took) {
+void learn(FeedPace &r_pace, double p_bound, std::chrono::nanoseconds p_took) {
 	const double took = static_cast<double>(p_took.count());
-	r_pace.ns_per_byte = PACE_WEIGHT * took / static_cast<double>(p_bytes) + (1.0 - PACE_WEIGHT) * r_pace.ns_per_byte;
 	if (p_bound < LEAST_MEASURED_BOUND_NS) {
 		return;
 	}
@@ -75,7 +71,7 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 		report.got = true;
 		const std::chrono::nanoseconds before = now;
 		now = p_clock();
-		learn(r_pace, cut.bytes, cut.cost, now - before);
+		learn(r_pace, cut.cost, now - before);
 	}
 	if (report.bytes >= READ_BUDGET && !p_source.readable().empty()) {
 		report.left = true;

@@ -66,9 +66,6 @@ using FeedClock = std::function<std::chrono::nanoseconds()>;
 
 // What a terminal's feeding learnt, kept from frame to frame.
 struct FeedPace {
-	// How long the emulator took per byte lately; it sizes the reader's ring. To begin with,
-	// about what a flood of "y\n" costs, the slowest common output.
-	double ns_per_byte = 200.0;
 	// What slices took over what the scanner bounded them by, the worst lately: 1 to begin with
 	// (the worst case), at least LEAST_BOUND_SCALE; above 1 on a machine slower than the one the
 	// bounds were measured on.

@@ -143,7 +143,6 @@ TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame)
 	// Each slice is sized to the time left at the worst a line feed may cost, so the frame
 	// fills up to its end in ever smaller slices.
 	EXPECT_GE(spent, budget * 9 / 10);
-	EXPECT_NEAR(pace.ns_per_byte, 150.0, 10.0);
 	ASSERT_GE(slices.size(), 3u);
 	EXPECT_LT(slices.back(), slices.front());
 
