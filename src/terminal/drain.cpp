@@ -12,7 +12,7 @@ constexpr double LEAST_MEASURED_BOUND_NS = 100000.0;
 // grow geometrically while the output stays as cheap; a costlier slice raises it at once.
 constexpr double BOUND_SCALE_DECAY = 0.75;
 // The ring holds about this many frames of feeding.
-constexpr size_t RING_FRAMES = 2;
+constexpr double RING_FRAMES = 2.0;
 
 // The frame and the terminals of this thread; only the main thread runs terminals.
 struct FeedFrame {
@@ -140,10 +140,19 @@ size_t FeedShare::busy_count() {
 			[&frame](const FeedShare *p_member) { return p_member->counts_as_busy(frame.number); }));
 }
 
-size_t next_ring_limit(size_t p_limit, const DrainReport &p_drain, size_t p_least, size_t p_most) {
-	const size_t frames = RING_FRAMES * p_drain.bytes;
-	const size_t next = p_drain.left ? frames : std::max(frames, p_limit * 2);
-	return std::clamp(next, p_least, p_most);
+size_t next_ring_limit(
+		size_t p_limit, const DrainReport &p_drain, std::chrono::nanoseconds p_time, size_t p_least, size_t p_most) {
+	if (p_drain.bytes == 0) {
+		return std::clamp(p_drain.left ? p_least : p_limit, p_least, p_most);
+	}
+	double frame = static_cast<double>(p_drain.bytes);
+	if (!p_drain.left) {
+		// At the rate it was fed, over the whole time it had.
+		const double spent = static_cast<double>(std::max<int64_t>(p_drain.spent.count(), 1));
+		frame *= std::max(1.0, static_cast<double>(p_time.count()) / spent);
+	}
+	const double next = RING_FRAMES * frame;
+	return next >= static_cast<double>(p_most) ? p_most : std::clamp(static_cast<size_t>(next), p_least, p_most);
 }
 
 } // namespace corvane

@@ -127,11 +127,13 @@ private:
 	uint64_t joined_frame = 0; // the frame it last began in
 };
 
-// The reader's next ring limit after a drain: about two frames of what this terminal's frames
-// take, within p_least and p_most. A frame that left bytes waiting shows what a frame takes; one
-// that fed everything may have been held back by the limit itself, which then doubles. So the
-// shell never waits for the ring between frames, while what waits is soon on screen and the
-// shell feels the back-pressure (an interrupt key then clears the little the kernel holds).
-size_t next_ring_limit(size_t p_limit, const DrainReport &p_drain, size_t p_least, size_t p_most);
+// The reader's next ring limit after a drain that had p_time: about two frames of what this
+// terminal's frames take, within p_least and p_most. A drain that left bytes waiting shows what a
+// frame takes; one that fed everything in part of its time shows it at that rate (the limit
+// itself may have held the shell back). So the shell never waits for the ring between frames,
+// while what waits is soon on screen and the shell feels the back-pressure (an interrupt key then
+// clears the little the kernel holds).
+size_t next_ring_limit(
+		size_t p_limit, const DrainReport &p_drain, std::chrono::nanoseconds p_time, size_t p_least, size_t p_most);
 
 } // namespace corvane

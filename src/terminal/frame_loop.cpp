@@ -69,7 +69,7 @@ DrainReport drain(State &p_state, double p_delta) {
 			},
 			time.now, FeedCosts::for_grid(p_state.cols, p_state.rows), p_state.feed_pace);
 	p_state.feed_share.end(report.spent, report.left);
-	reader.set_limit(next_ring_limit(reader.limit(), report, READER_LEAST_LIMIT, READER_RING_BYTES));
+	reader.set_limit(next_ring_limit(reader.limit(), report, time.now, READER_LEAST_LIMIT, READER_RING_BYTES));
 	if (report.closed) {
 		p_state.pty_closed = true;
 	}

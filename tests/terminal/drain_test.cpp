@@ -433,23 +433,27 @@ TEST(RingLimits, KeepAboutTwoFramesOfWhatAFrameTakes) {
 		size_t limit;
 		size_t bytes;
 		bool left;
+		nanoseconds spent;
 		size_t next;
 	};
 	const Case cases[] = {
-		{ "a slow flood beside busy terminals", 1u << 20, 10000, true, 65536 },
-		{ "coloured text alone in a frame", 65536, 300000, true, 600000 },
-		{ "plain text", 1u << 20, 4u << 20, true, 4u << 20 },
-		{ "all fed: the limit may have held it back", 65536, 65536, false, 131072 },
-		{ "all fed, little: the limit still grows", 131072, 100, false, 262144 },
-		{ "all fed at the most", 4u << 20, 100, false, 4u << 20 },
-		{ "nothing fed, time up", 1u << 20, 0, true, 65536 },
+		{ "a slow flood beside busy terminals", 1u << 20, 10000, true, microseconds(600), 65536 },
+		{ "coloured text alone in a frame", 65536, 300000, true, milliseconds(6), 600000 },
+		{ "plain text", 1u << 20, 4u << 20, true, milliseconds(5), 4u << 20 },
+		// Everything fed in a tenth of the time: the frame could take ten times as much.
+		{ "all fed at once", 65536, 65536, false, microseconds(600), 1310720 },
+		{ "all fed, in all the time", 65536, 40000, false, milliseconds(6), 80000 },
+		{ "all fed, the most", 4u << 20, 100000, false, microseconds(10), 4u << 20 },
+		{ "nothing fed, time up", 1u << 20, 0, true, nanoseconds(0), 65536 },
+		{ "nothing fed, nothing waiting", 1u << 20, 0, false, nanoseconds(0), 1u << 20 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		DrainReport report;
 		report.bytes = c.bytes;
 		report.left = c.left;
-		EXPECT_EQ(next_ring_limit(c.limit, report, 65536, 4194304), c.next);
+		report.spent = c.spent;
+		EXPECT_EQ(next_ring_limit(c.limit, report, milliseconds(6), 65536, 4194304), c.next);
 	}
 }
 
@@ -497,7 +501,8 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 					ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
 				},
 				std::chrono::seconds(1), FeedCosts::for_grid(80, 24), pace);
-		ring.set_limit(next_ring_limit(ring.limit(), report, READER_LEAST_LIMIT, READER_RING_BYTES));
+		ring.set_limit(
+				next_ring_limit(ring.limit(), report, std::chrono::seconds(1), READER_LEAST_LIMIT, READER_RING_BYTES));
 		EXPECT_LE(report.bytes, READ_BUDGET + READ_CHUNK - 1);
 		total += report.bytes;
 		most_in_a_frame = std::max(most_in_a_frame, report.bytes);
