@@ -1,6 +1,6 @@
 // bench_feed_cost [seconds per case]
 //
-// The bounds the drain slices the shell's output by (src/terminal/feed_cost.h) held against
+// The bounds the drain slices the shell's output by (src/vt/feed_cost.h) held against
 // what the pinned libghostty-vt really takes, and what slicing costs.
 //
 // 1. Bounds: for each grid (from the smallest a control gets to the largest) and each kind of
@@ -8,11 +8,11 @@
 //    sequences whose work grows with the grid or a count: repeats, full resets, screen
 //    alignment, erasing the screen, scrolling, the alternate screen, 80/132 columns), a
 //    terminal that holds a mebibyte of text and its scrollback is fed the output in 1 KiB
-//    slices for a while. Printed: the library's ns per byte, the scanner's bound per byte,
+//    slices for a while. Printed: the library's ns per byte, the tallies' bound per byte,
 //    and their ratio, which must stay below 1 (the bound is the most a slice may take); the
 //    largest ratio of each grid is printed last.
-// 2. Slicing: the time to scan a mebibyte of plain text and of coloured text, against the
-//    time the library takes to parse it.
+// 2. Tallying (which the reader thread does as it reads): the time to tally plain text and
+//    coloured text, against the time the library takes to parse them.
 //
 // The library alone, no engine. Timings vary with the machine; the ratios are what count.
 
@@ -20,18 +20,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "terminal/feed_cost.h"
+#include "vt/feed_cost.h"
 #include "vt/ghostty_vt.h"
 #include "vt/vt_handle.h"
 
 namespace {
 
 using corvane::FeedCosts;
-using corvane::FeedScanner;
+using corvane::FeedTallier;
+using corvane::FeedTally;
 
 double seconds_now() {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -102,16 +102,18 @@ corvane::TerminalHandle warm_terminal(uint16_t p_cols, uint16_t p_rows) {
 std::pair<double, double> measure(uint16_t p_cols, uint16_t p_rows, const std::string &p_data, double p_seconds) {
 	corvane::TerminalHandle terminal = warm_terminal(p_cols, p_rows);
 	const FeedCosts costs = FeedCosts::for_grid(p_cols, p_rows);
-	FeedScanner scanner;
+	FeedTallier tallier;
+	std::vector<FeedTally> tallies(FeedTallier::most_tallies(1024));
 	double bound = 0;
 	size_t fed = 0;
 	const double start = seconds_now();
 	while (fed < p_data.size() && seconds_now() - start < p_seconds) {
 		const size_t count = std::min<size_t>(1024, p_data.size() - fed);
 		const std::span<const uint8_t> slice(reinterpret_cast<const uint8_t *>(p_data.data()) + fed, count);
-		const FeedScanner::Cut cut = scanner.cut(slice, std::numeric_limits<double>::infinity(), false, costs);
-		scanner.take(cut);
-		bound += cut.cost;
+		const size_t made = tallier.count(slice, tallies);
+		for (size_t i = 0; i < made; ++i) {
+			bound += tallies[i].cost(costs);
+		}
 		ghostty_terminal_vt_write(terminal.get(), slice.data(), slice.size());
 		fed += count;
 	}
@@ -141,22 +143,20 @@ void bounds(double p_seconds) {
 	}
 }
 
-void slicing() {
+void tallying() {
 	for (const Kind &kind : { kinds()[0], kinds()[8] }) {
 		const std::string data = repeated(kind.unit, 8u << 20);
 		const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(data.data()), data.size());
-		const FeedCosts costs = FeedCosts::for_grid(200, 60);
-		FeedScanner scanner;
+		FeedTallier tallier;
+		std::vector<FeedTally> tallies(FeedTallier::most_tallies(16384));
 		const double start = seconds_now();
-		for (size_t at = 0; at < bytes.size(); at += 65536) {
-			const FeedScanner::Cut cut = scanner.cut(bytes.subspan(at, std::min<size_t>(65536, bytes.size() - at)),
-					std::numeric_limits<double>::infinity(), false, costs);
-			scanner.take(cut);
+		for (size_t at = 0; at < bytes.size(); at += 16384) {
+			tallier.count(bytes.subspan(at, std::min<size_t>(16384, bytes.size() - at)), tallies);
 		}
-		const double scan = (seconds_now() - start) * 1e9 / static_cast<double>(bytes.size());
+		const double tally = (seconds_now() - start) * 1e9 / static_cast<double>(bytes.size());
 		const auto [library, bound] = measure(200, 60, data, 5.0);
-		std::printf("scanning %-5s %.3f ns/B, the library %.3f ns/B: %.1f%% on top\n", kind.name, scan, library,
-				100.0 * scan / library);
+		std::printf("tallying %-5s %.3f ns/B, the library %.3f ns/B: %.1f%% beside it on the reader thread\n",
+				kind.name, tally, library, 100.0 * tally / library);
 		(void)bound;
 	}
 }
@@ -166,6 +166,6 @@ void slicing() {
 int main(int p_argc, char **p_argv) {
 	const double seconds = p_argc > 1 ? std::atof(p_argv[1]) : 0.3;
 	bounds(seconds > 0 ? seconds : 0.3);
-	slicing();
+	tallying();
 	return 0;
 }

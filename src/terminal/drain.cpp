@@ -34,6 +34,32 @@ void learn(FeedPace &r_pace, double p_bound, std::chrono::nanoseconds p_took) {
 	r_pace.bound_scale = std::max({ r_pace.bound_scale * BOUND_SCALE_DECAY, took / p_bound, LEAST_BOUND_SCALE });
 }
 
+// Whole tallies from the oldest on.
+struct Slice {
+	size_t tallies = 0;
+	size_t bytes = 0;
+	double cost = 0;
+};
+
+// The tallies whose worst case fits p_allowance, within p_available bytes and READ_CHUNK; when
+// none fits and p_at_least_one, the first.
+Slice plan_slice(std::span<const FeedTally> p_tallies, size_t p_available, double p_allowance, bool p_at_least_one,
+		const FeedCosts &p_costs) {
+	Slice slice;
+	for (const FeedTally &tally : p_tallies) {
+		const double cost = tally.cost(p_costs);
+		const size_t bytes = slice.bytes + tally.bytes;
+		const bool fits = slice.cost + cost <= p_allowance && bytes <= READ_CHUNK;
+		if (bytes > p_available || !(fits || (slice.tallies == 0 && p_at_least_one))) {
+			break;
+		}
+		slice.tallies += 1;
+		slice.bytes = bytes;
+		slice.cost += cost;
+	}
+	return slice;
+}
+
 } // namespace
 
 std::chrono::nanoseconds feed_clock_now() {
@@ -58,20 +84,19 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 		}
 		// Planned at the scale, a slice takes at most SLICE_TIME, and at most the time left.
 		const double planned = std::min(std::max(left, 0.0), static_cast<double>(SLICE_TIME.count()));
-		const FeedScanner::Cut cut = r_pace.scanner.cut(
-				waiting.first(std::min(waiting.size(), READ_CHUNK)), planned / r_pace.bound_scale, first, p_costs);
-		if (cut.bytes == 0) {
+		const Slice slice =
+				plan_slice(p_source.tallies(), waiting.size(), planned / r_pace.bound_scale, first, p_costs);
+		if (slice.bytes == 0) {
 			report.left = true;
 			break;
 		}
-		p_feed(waiting.first(cut.bytes));
-		p_source.consume(cut.bytes);
-		r_pace.scanner.take(cut);
-		report.bytes += cut.bytes;
+		p_feed(waiting.first(slice.bytes));
+		p_source.consume(slice.tallies, slice.bytes);
+		report.bytes += slice.bytes;
 		report.got = true;
 		const std::chrono::nanoseconds before = now;
 		now = p_clock();
-		learn(r_pace, cut.cost, now - before);
+		learn(r_pace, slice.cost, now - before);
 	}
 	if (report.bytes >= READ_BUDGET && !p_source.readable().empty()) {
 		report.left = true;

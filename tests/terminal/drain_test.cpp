@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -30,33 +31,77 @@ using std::chrono::nanoseconds;
 // The grid of a small pane (316 x 196 px at 14 pt), and the costs of its bytes at most.
 const FeedCosts SMALL_PANE = FeedCosts::for_grid(34, 9);
 
-// Bytes handed out in pieces of at most `piece` (as a ring hands out the part up to its end),
-// then nothing; `ended` once they are all consumed. The bytes are `pattern` over and over.
-struct ScriptedSource {
-	size_t total = 0;
-	size_t piece = READ_CHUNK;
-	bool ends = false;
-	std::string pattern = "x";
-	size_t consumed = 0;
-	std::vector<uint8_t> bytes = std::vector<uint8_t>();
+// Bytes tallied as a reader tallies them: a piece at a time, once everything before it was
+// taken. `bytes_at` gives p_count bytes from offset p_at, next to each other.
+class TalliedSource {
+public:
+	using Bytes = std::function<std::span<const uint8_t>(size_t p_at, size_t p_count)>;
+
+	TalliedSource(size_t p_total, size_t p_piece, bool p_ends, Bytes p_bytes_at) :
+		total(p_total), piece(p_piece), ends(p_ends), bytes_at(std::move(p_bytes_at)) {}
+
+	size_t consumed() const { return taken; }
+	bool done() const { return taken == total; }
 
 	ByteSource source() {
 		return ByteSource{
 			[this] {
-				const size_t left = std::min(total - consumed, piece);
-				const size_t phase = consumed % pattern.size();
-				if (bytes.size() < piece + pattern.size()) {
-					bytes.clear();
-					while (bytes.size() < piece + pattern.size()) {
-						bytes.insert(bytes.end(), pattern.begin(), pattern.end());
-					}
-				}
-				return std::span<const uint8_t>(bytes.data() + phase, left);
+				read_next();
+				return bytes_at(taken, counted - taken);
 			},
-			[this](size_t p_count) { consumed += p_count; },
-			[this] { return ends && consumed == total; },
+			[this] {
+				read_next();
+				return std::span<const FeedTally>(pending).subspan(next);
+			},
+			[this](size_t p_tallies, size_t p_bytes) {
+				next += p_tallies;
+				taken += p_bytes;
+			},
+			[this] { return ends && done(); },
 		};
 	}
+
+private:
+	void read_next() {
+		if (taken < counted || counted == total) {
+			return;
+		}
+		const std::span<const uint8_t> bytes = bytes_at(counted, std::min(piece, total - counted));
+		pending.assign(FeedTallier::most_tallies(bytes.size()), FeedTally{});
+		pending.resize(tallier.count(bytes, pending));
+		next = 0;
+		counted += bytes.size();
+	}
+
+	size_t total;
+	size_t piece;
+	bool ends;
+	Bytes bytes_at;
+	FeedTallier tallier;
+	std::vector<FeedTally> pending;
+	size_t next = 0;
+	size_t counted = 0;
+	size_t taken = 0;
+};
+
+// `pattern` over and over, `total` bytes in pieces of at most `piece` (as a ring hands out the
+// part up to its end), then nothing; ended once they are all consumed when `ends`.
+struct ScriptedSource {
+	ScriptedSource(size_t p_total, size_t p_piece = READ_CHUNK, bool p_ends = false, std::string p_pattern = "x") :
+		pattern(std::move(p_pattern)), tallied(p_total, p_piece, p_ends, [this](size_t p_at, size_t p_count) {
+			const size_t phase = p_at % pattern.size();
+			while (repeated.size() < phase + p_count) {
+				repeated.insert(repeated.end(), pattern.begin(), pattern.end());
+			}
+			return std::span<const uint8_t>(repeated).subspan(phase, p_count);
+		}) {}
+
+	ByteSource source() { return tallied.source(); }
+	size_t consumed() const { return tallied.consumed(); }
+
+	std::string pattern;
+	std::vector<uint8_t> repeated;
+	TalliedSource tallied;
 };
 
 // A clock that moves by the cost of the bytes fed since it was last read.
@@ -105,7 +150,7 @@ TEST(DrainOutput, StopsAtTheSliceThatReachesTheByteBudget) {
 				},
 				milliseconds(6), FeedCosts::for_grid(200, 60), pace, clock.clock());
 		EXPECT_EQ(clock.fed, report.bytes);
-		EXPECT_EQ(script.consumed, report.bytes);
+		EXPECT_EQ(script.consumed(), report.bytes);
 		EXPECT_TRUE(report.got);
 		EXPECT_FALSE(report.closed);
 		EXPECT_EQ(report.left, c.flood);
@@ -141,18 +186,17 @@ TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame)
 	EXPECT_EQ(report.spent, spent);
 	EXPECT_LE(spent, budget);
 	// Each slice is sized to the time left at the worst a line feed may cost, so the frame
-	// fills up to its end in ever smaller slices.
+	// fills up to near its end.
 	EXPECT_GE(spent, budget * 9 / 10);
-	ASSERT_GE(slices.size(), 3u);
-	EXPECT_LT(slices.back(), slices.front());
+	EXPECT_GE(slices.size(), 3u);
 
 	// The next frame goes on where this one stopped.
-	const size_t before = script.consumed;
+	const size_t before = script.consumed();
 	const int64_t second_start = clock.now;
 	const DrainReport next = drain_output(
 			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, budget,
 			FeedCosts::for_grid(200, 60), pace, clock.clock());
-	EXPECT_GT(script.consumed, before);
+	EXPECT_GT(script.consumed(), before);
 	EXPECT_LE(nanoseconds(clock.now - second_start), budget);
 	EXPECT_TRUE(next.left);
 }
@@ -197,32 +241,27 @@ struct CostlyStream {
 // The bytes of a stream, handed out in pieces of up to four chunks, and a clock that moves by
 // what the bytes fed cost.
 struct ModelledSource {
-	const CostlyStream &stream;
-	size_t consumed = 0;
-	size_t charged = 0;
-	int64_t now = 0;
+	explicit ModelledSource(const CostlyStream &p_stream) :
+		stream(p_stream), tallied(p_stream.bytes.size(), READ_CHUNK * 4, true, [this](size_t p_at, size_t p_count) {
+			return std::span<const uint8_t>(stream.bytes).subspan(p_at, p_count);
+		}) {}
 
-	bool done() const { return consumed == stream.bytes.size(); }
-
-	ByteSource source() {
-		return ByteSource{
-			[this] {
-				return std::span<const uint8_t>(stream.bytes)
-						.subspan(consumed, std::min(READ_CHUNK * 4, stream.bytes.size() - consumed));
-			},
-			[this](size_t p_count) { consumed += p_count; },
-			[this] { return done(); },
-		};
-	}
+	bool done() const { return tallied.done(); }
+	ByteSource source() { return tallied.source(); }
 
 	FeedClock clock() {
 		return [this] {
-			for (; charged < consumed; ++charged) {
+			for (; charged < tallied.consumed(); ++charged) {
 				now += static_cast<int64_t>(stream.cost[charged]);
 			}
 			return nanoseconds(now);
 		};
 	}
+
+	const CostlyStream &stream;
+	TalliedSource tallied;
+	size_t charged = 0;
+	int64_t now = 0;
 };
 
 TEST(DrainOutput, NoFrameOverrunsItsTimeWhenCheapTextTurnsCostly) {
@@ -295,9 +334,8 @@ TEST(DrainOutput, NothingWaitingFeedsNothingAndNoTimeFeedsNothing) {
 }
 
 TEST(DrainOutput, ASequenceCostlierThanTheWholeTimeIsFedAloneFirst) {
-	// Repeats of 65535 characters, each of which may cost more than the terminal's whole part
-	// of a frame: the text before one goes in one frame, the repeat itself alone as the first
-	// slice of the next; every frame moves on.
+	// Repeats of 65535 characters, each of which may cost more than the terminal's part of a
+	// frame: each is fed on its own as the first slice of a frame, and every frame moves on.
 	CostlyStream stream;
 	stream.add("x\x1b[65535b", 90, 150000.0, 2.0);
 	ModelledSource modelled{ stream };
@@ -309,10 +347,7 @@ TEST(DrainOutput, ASequenceCostlierThanTheWholeTimeIsFedAloneFirst) {
 				modelled.source(), [&](std::span<const uint8_t> p_bytes) { frames.back().push_back(p_bytes.size()); },
 				microseconds(50), SMALL_PANE, pace, modelled.clock());
 	}
-	ASSERT_EQ(frames.size(), 20u);
-	for (size_t i = 0; i < frames.size(); ++i) {
-		EXPECT_EQ(frames[i], (i % 2 == 0 ? std::vector<size_t>{ 8 } : std::vector<size_t>{ 1 })) << "frame " << i;
-	}
+	EXPECT_EQ(frames, std::vector<std::vector<size_t>>(10, std::vector<size_t>{ 9 }));
 }
 
 TEST(DrainOutput, SlicesSlowerThanTheirBoundShrinkTheNextOnes) {
@@ -483,7 +518,8 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 	ASSERT_TRUE(terminal);
 	const ByteSource source{
 		[&ring] { return ring.readable(); },
-		[&ring](size_t p_count) { ring.consume(p_count); },
+		[&ring] { return ring.tallies(); },
+		[&ring](size_t p_tallies, size_t p_bytes) { ring.consume(p_tallies, p_bytes); },
 		[&ring] { return ring.finished(); },
 	};
 

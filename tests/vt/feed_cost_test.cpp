@@ -1,36 +1,52 @@
-// The bound the scanner reads from bytes before they are fed: which sequences it charges as
-// rewriting a screen or repeating a character, that sequences split across slices are charged
-// all the same, and where it cuts a slice.
+// The tallies of output before it is fed: which sequences they charge as rewriting a screen or
+// repeating a character, that sequences split across pieces are charged all the same, and where
+// stretches end.
 
-#include "terminal/feed_cost.h"
+#include "vt/feed_cost.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 namespace {
 
 const FeedCosts COSTS = FeedCosts::for_grid(80, 24);
-constexpr double NO_LIMIT = std::numeric_limits<double>::infinity();
 
 std::span<const uint8_t> bytes_of(std::string_view p_text) {
 	return { reinterpret_cast<const uint8_t *>(p_text.data()), p_text.size() };
 }
 
-// The bound of p_text fed after p_before, in whatever pieces of p_piece bytes.
-double bound_of(std::string_view p_text, size_t p_piece = 0, std::string_view p_before = "") {
-	FeedScanner scanner;
-	scanner.take(scanner.cut(bytes_of(p_before), NO_LIMIT, false, COSTS));
-	const size_t piece = p_piece == 0 ? p_text.size() : p_piece;
-	double bound = 0;
+// The tallies of p_text counted after p_before, in pieces of p_piece bytes (all at once for 0).
+std::vector<FeedTally> tallies_of(std::string_view p_text, size_t p_piece = 0, std::string_view p_before = "") {
+	FeedTallier tallier;
+	std::vector<FeedTally> out(FeedTallier::most_tallies(p_before.size()));
+	tallier.count(bytes_of(p_before), out);
+	std::vector<FeedTally> tallies;
+	const size_t piece = p_piece == 0 ? std::max<size_t>(p_text.size(), 1) : p_piece;
 	for (size_t at = 0; at < p_text.size(); at += piece) {
-		const FeedScanner::Cut cut = scanner.cut(bytes_of(p_text.substr(at, piece)), NO_LIMIT, false, COSTS);
-		EXPECT_EQ(cut.bytes, std::min(piece, p_text.size() - at));
-		scanner.take(cut);
-		bound += cut.cost;
+		const std::string_view part = p_text.substr(at, piece);
+		out.assign(FeedTallier::most_tallies(part.size()), FeedTally{});
+		const size_t made = tallier.count(bytes_of(part), out);
+		EXPECT_LE(made, FeedTallier::most_tallies(part.size()));
+		size_t length = 0;
+		for (size_t i = 0; i < made; ++i) {
+			length += out[i].bytes;
+			tallies.push_back(out[i]);
+		}
+		EXPECT_EQ(length, part.size()) << "the tallies of a piece add up to it";
+	}
+	return tallies;
+}
+
+// The bound of p_text counted after p_before, in pieces of p_piece bytes.
+double bound_of(std::string_view p_text, size_t p_piece = 0, std::string_view p_before = "") {
+	double bound = 0;
+	for (const FeedTally &tally : tallies_of(p_text, p_piece, p_before)) {
+		bound += tally.cost(COSTS);
 	}
 	return bound;
 }
@@ -116,29 +132,42 @@ TEST(FeedCost, TextAndStringsCostTheirBytesAndLineFeeds) {
 			9 * COSTS.byte + COSTS.escape);
 }
 
-TEST(FeedCost, CutsWhereTheAllowanceEnds) {
-	const std::string text = std::string(1000, 'a') + "\x1b[65535b" + std::string(1000, 'a');
-	FeedScanner scanner;
-	// The text before the repeat's final byte fits, the repeat does not.
-	const FeedScanner::Cut cut = scanner.cut(bytes_of(text), 1007 * COSTS.byte + COSTS.escape + 1, false, COSTS);
-	EXPECT_EQ(cut.bytes, 1007u);
-	EXPECT_EQ(cut.after.phase, FeedScanner::Phase::CSI);
-	scanner.take(cut);
-	// Nothing fits: nothing, or with p_at_least_one the unit in progress up to its end.
-	EXPECT_EQ(scanner.cut(bytes_of(text).subspan(1007), 10, false, COSTS).bytes, 0u);
-	const FeedScanner::Cut forced = scanner.cut(bytes_of(text).subspan(1007), 10, true, COSTS);
-	EXPECT_EQ(forced.bytes, 1u);
-	EXPECT_EQ(forced.after.phase, FeedScanner::Phase::TEXT);
-	EXPECT_GE(forced.cost, 65535 * COSTS.repeated);
-	// A whole escape sequence is one unit; a byte of text is one unit.
-	FeedScanner fresh;
-	EXPECT_EQ(fresh.cut(bytes_of("\x1b"
-								 "cabc"),
-						   1, true, COSTS)
-					  .bytes,
-			2u);
-	EXPECT_EQ(fresh.cut(bytes_of("abc"), 1, true, COSTS).bytes, 1u);
-	EXPECT_EQ(fresh.cut(bytes_of("abc"), 2.5 * COSTS.byte, false, COSTS).bytes, 2u);
+TEST(FeedCost, StretchesEndAtCostlySequencesAndEveryFewKibibytes) {
+	// Text in stretches of TALLY_BYTES; a costly sequence ends the stretch it is in, with its
+	// count; cheap sequences stay within their stretch.
+	const std::string text = std::string(10000, 'a') + "\x1b[31mb\x1b[5Lcc";
+	const std::vector<FeedTally> tallies = tallies_of(text);
+	ASSERT_EQ(tallies.size(), 4u);
+	EXPECT_EQ(tallies[0].bytes, TALLY_BYTES);
+	EXPECT_EQ(tallies[1].bytes, TALLY_BYTES);
+	EXPECT_EQ(tallies[2].bytes, 10000 - 2 * TALLY_BYTES + 5 + 1 + 4);
+	EXPECT_EQ(tallies[2].escapes, 2u);
+	EXPECT_EQ(tallies[2].costly, CostlySequence::ROWS);
+	EXPECT_EQ(tallies[2].count, 5u);
+	EXPECT_EQ(tallies[3].bytes, 2u);
+	EXPECT_EQ(tallies[3].costly, CostlySequence::NONE);
+	// Line feeds and introducers end stretches too, so that no stretch of them costs much on a
+	// wide grid.
+	const std::vector<FeedTally> lines = tallies_of(std::string(1000, '\n'));
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.size(), 1000 / TALLY_LINES + 1);
+	EXPECT_EQ(lines[0].lines, TALLY_LINES);
+	std::string colours;
+	for (int i = 0; i < 1000; ++i) {
+		colours += "\x1b[1mx";
+	}
+	for (const FeedTally &tally : tallies_of(colours)) {
+		EXPECT_LE(tally.escapes, TALLY_ESCAPES);
+	}
+	// The worst case for the number of tallies: a costly sequence every two bytes, the first
+	// one begun in the piece before.
+	std::string resets = "\x1b";
+	for (int i = 0; i < 100; ++i) {
+		resets += "c\x1b";
+	}
+	const std::vector<FeedTally> worst = tallies_of(resets.substr(1), 0, "\x1b");
+	EXPECT_EQ(worst.size(), 101u);
+	EXPECT_LE(worst.size(), FeedTallier::most_tallies(resets.size() - 1));
 }
 
 TEST(FeedCost, BoundsGrowWithTheGrid) {
