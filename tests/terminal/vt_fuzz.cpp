@@ -5,14 +5,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "vt/vt_handle.h"
+#include "vt/vt_resize.h"
 
 namespace corvane::test {
 
@@ -165,15 +171,20 @@ private:
 	std::atomic<size_t> *steps = nullptr;
 };
 
-[[noreturn]] void replay_here(const VtScript &p_script, ScrollbackLimit p_limit, SharedSteps &p_steps, size_t p_child) {
-	// A crash ends the child with its own signal, also where a sanitizer would catch it, print
-	// a report and exit instead.
+// In a child: a crash ends it with its own signal, also where a sanitizer would catch it,
+// print a report and exit instead; a hang ends it with SIGALRM.
+void prepare_child() {
 	for (const int crash : { SIGSEGV, SIGBUS, SIGFPE, SIGILL }) {
 		std::signal(crash, SIG_DFL);
 	}
 	alarm(REPLAY_SECONDS);
+}
+
+[[noreturn]] void replay_here(
+		const VtScript &p_script, const ReplayMode &p_mode, SharedSteps &p_steps, size_t p_child) {
+	prepare_child();
 	auto terminal = make_terminal(p_script[0].cols, p_script[0].rows, SCROLLBACK_LINES);
-	if (terminal && p_limit == ScrollbackLimit::LINES) {
+	if (terminal && p_mode.limit == ScrollbackLimit::LINES) {
 		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, nullptr);
 		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &SCROLLBACK_LINES);
 	}
@@ -181,24 +192,22 @@ private:
 	if (!terminal || !render_state) {
 		_exit(2);
 	}
-	for (size_t i = 1; i < p_script.size(); ++i) {
-		p_steps.set(p_child, i);
-		const VtStep &step = p_script[i];
-		if (step.kind == VtStep::GRID) {
-			ghostty_terminal_resize(terminal->get(), step.cols, step.rows, 8, 16);
-			// As a Terminal does on every grid change: the scrollback's bytes follow the width.
-			if (p_limit == ScrollbackLimit::BYTES) {
-				(void)limit_scrollback(terminal->get(), SCROLLBACK_LINES, step.cols, step.rows);
-			}
-			continue;
-		}
-		ghostty_terminal_vt_write(
-				terminal->get(), reinterpret_cast<const uint8_t *>(step.bytes.data()), step.bytes.size());
-		ghostty_render_state_update(render_state->get(), terminal->get());
-	}
+	play_steps(terminal->get(), render_state->get(), p_script, p_mode,
+			[&p_steps, p_child](size_t p_step) { p_steps.set(p_child, p_step); });
 	// Past the last step: the end of the replay, not any step of it.
 	p_steps.set(p_child, p_script.size());
 	_exit(0);
+}
+
+// How the child ended, from its wait status.
+ReplayEnd end_of(int p_status) {
+	ReplayEnd end;
+	if (WIFSIGNALED(p_status)) {
+		end.signal = WTERMSIG(p_status);
+	} else {
+		end.exit_status = WEXITSTATUS(p_status);
+	}
+	return end;
 }
 
 } // namespace
@@ -235,8 +244,32 @@ VtScript random_vt_script(uint64_t p_seed, int p_parts, const GridChooser &p_gri
 	return script;
 }
 
+void play_steps(GhosttyTerminal p_terminal, GhosttyRenderState p_render_state, const VtScript &p_script,
+		const ReplayMode &p_mode, const std::function<void(size_t)> &p_entering) {
+	for (size_t i = 1; i < p_script.size(); ++i) {
+		if (p_entering) {
+			p_entering(i);
+		}
+		const VtStep &step = p_script[i];
+		if (step.kind == VtStep::GRID) {
+			if (p_mode.library_resize) {
+				ghostty_terminal_resize(p_terminal, step.cols, step.rows, 8, 16);
+			} else {
+				(void)resize_terminal(p_terminal, step.cols, step.rows, 8, 16);
+			}
+			// As a Terminal does on every grid change: the scrollback's bytes follow the width.
+			if (p_mode.limit == ScrollbackLimit::BYTES) {
+				(void)limit_scrollback(p_terminal, SCROLLBACK_LINES, step.cols, step.rows);
+			}
+			continue;
+		}
+		ghostty_terminal_vt_write(p_terminal, reinterpret_cast<const uint8_t *>(step.bytes.data()), step.bytes.size());
+		ghostty_render_state_update(p_render_state, p_terminal);
+	}
+}
+
 std::vector<ReplayEnd> replay_in_children(
-		const std::vector<VtScript> &p_scripts, int p_parallel, ScrollbackLimit p_limit) {
+		const std::vector<VtScript> &p_scripts, int p_parallel, const ReplayMode &p_mode) {
 	std::vector<ReplayEnd> ends(p_scripts.size());
 	SharedSteps steps(p_scripts.size());
 	std::map<pid_t, size_t> running;
@@ -245,7 +278,7 @@ std::vector<ReplayEnd> replay_in_children(
 		while (next < p_scripts.size() && running.size() < static_cast<size_t>(std::max(1, p_parallel))) {
 			const pid_t child = fork();
 			if (child == 0) {
-				replay_here(p_scripts[next], p_limit, steps, next);
+				replay_here(p_scripts[next], p_mode, steps, next);
 			}
 			if (child < 0) {
 				ends[next].exit_status = -1;
@@ -267,12 +300,8 @@ std::vector<ReplayEnd> replay_in_children(
 			if (ended < 0) {
 				end.exit_status = -1;
 			} else {
+				end = end_of(status);
 				end.step = steps.get(child->second);
-				if (WIFSIGNALED(status)) {
-					end.signal = WTERMSIG(status);
-				} else {
-					end.exit_status = WEXITSTATUS(status);
-				}
 			}
 			child = running.erase(child);
 			any_ended = true;
@@ -284,8 +313,66 @@ std::vector<ReplayEnd> replay_in_children(
 	return ends;
 }
 
-ReplayEnd replay_in_child(const VtScript &p_script, ScrollbackLimit p_limit) {
-	return replay_in_children({ p_script }, 1, p_limit).front();
+ReplayEnd replay_in_child(const VtScript &p_script, const ReplayMode &p_mode) {
+	return replay_in_children({ p_script }, 1, p_mode).front();
+}
+
+ChildRun run_in_child(const std::function<std::string()> &p_body) {
+	ChildRun run;
+	int pipe_ends[2];
+	if (pipe(pipe_ends) != 0) {
+		run.end.exit_status = -1;
+		return run;
+	}
+	const pid_t child = fork();
+	if (child == 0) {
+		close(pipe_ends[0]);
+		prepare_child();
+		const std::string output = p_body();
+		for (size_t done = 0; done < output.size();) {
+			const ssize_t n = write(pipe_ends[1], output.data() + done, output.size() - done);
+			if (n <= 0 && errno != EINTR) {
+				_exit(3);
+			}
+			done += n > 0 ? static_cast<size_t>(n) : 0;
+		}
+		_exit(0);
+	}
+	close(pipe_ends[1]);
+	if (child < 0) {
+		close(pipe_ends[0]);
+		run.end.exit_status = -1;
+		return run;
+	}
+	char buffer[4096];
+	for (;;) {
+		const ssize_t n = read(pipe_ends[0], buffer, sizeof(buffer));
+		if (n > 0) {
+			run.output.append(buffer, static_cast<size_t>(n));
+		} else if (n == 0 || errno != EINTR) {
+			break;
+		}
+	}
+	close(pipe_ends[0]);
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0) {
+		if (errno != EINTR) {
+			run.end.exit_status = -1;
+			return run;
+		}
+	}
+	run.end = end_of(status);
+	return run;
+}
+
+VtScript read_fixture(const std::string &p_name) {
+	std::ifstream in(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name);
+	std::stringstream text;
+	text << in.rdbuf();
+	std::string error;
+	std::optional<VtScript> script = parse_vt_script(text.str(), &error);
+	EXPECT_TRUE(script) << p_name << ": " << error;
+	return script.value_or(VtScript{ VtStep::grid(1, 1) });
 }
 
 GridSize grid_at(const VtScript &p_script, size_t p_step) {
@@ -298,14 +385,21 @@ GridSize grid_at(const VtScript &p_script, size_t p_step) {
 	return grid;
 }
 
-std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end) {
+std::string describe_end(const ReplayEnd &p_end) {
 	if (p_end.survived()) {
 		return "survived";
 	}
-	std::string text = "exit status " + std::to_string(p_end.exit_status);
 	if (p_end.signal != 0) {
 		const char *name = sigabbrev_np(p_end.signal);
-		text = name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(p_end.signal);
+		return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(p_end.signal);
+	}
+	return "exit status " + std::to_string(p_end.exit_status);
+}
+
+std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end) {
+	const std::string text = describe_end(p_end);
+	if (p_end.survived()) {
+		return text;
 	}
 	if (p_end.step >= p_script.size()) {
 		return text + " after the last step";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "terminal/grid.h"
+#include "vt/ghostty_vt.h"
 #include "vt_script.h"
 
 namespace corvane::test {
@@ -59,20 +60,49 @@ enum class ScrollbackLimit {
 		   // grids crash the library in it
 };
 
+// How a replay drives the library.
+struct ReplayMode {
+	ScrollbackLimit limit = ScrollbackLimit::BYTES;
+	// Resizes through resize_terminal, as a Terminal does, or with the library's resize alone,
+	// as the add-on once did: widening a grid then crashes the library now and then.
+	bool library_resize = false;
+};
+
 // Plays the script in a forked child: a terminal of the first step's grid with the default
-// scrollback of a Terminal (1,000 lines) bounded as p_limit says, every GRID step a resize
-// (cells of 8 x 16 pixels),
-// every WRITE step fed and followed by a render-state update, as a frame's repaint reads it.
-// A child that runs longer than 30 seconds is ended with SIGALRM.
-ReplayEnd replay_in_child(const VtScript &p_script, ScrollbackLimit p_limit = ScrollbackLimit::BYTES);
+// scrollback of a Terminal (1,000 lines) bounded as p_mode says, every GRID step a resize
+// (cells of 8 x 16 pixels) as p_mode says, every WRITE step fed and followed by a
+// render-state update, as a frame's repaint reads it. A child that runs longer than 30
+// seconds is ended with SIGALRM.
+ReplayEnd replay_in_child(const VtScript &p_script, const ReplayMode &p_mode = {});
 
 // Plays each script as replay_in_child does, in a child of its own, up to p_parallel children
 // at a time. The ends in the order of the scripts.
 std::vector<ReplayEnd> replay_in_children(
-		const std::vector<VtScript> &p_scripts, int p_parallel, ScrollbackLimit p_limit = ScrollbackLimit::BYTES);
+		const std::vector<VtScript> &p_scripts, int p_parallel, const ReplayMode &p_mode = {});
+
+// What a child wrote on its way, and how it ended.
+struct ChildRun {
+	ReplayEnd end; // its step is always 0
+	std::string output;
+};
+
+// Runs p_body in a forked child (with the replays' 30 seconds) and collects what it returns:
+// a test reads the library's state after a crash would have ended the child.
+ChildRun run_in_child(const std::function<std::string()> &p_body);
+
+// Plays the script's steps after the first on the terminal, as replay_in_child does, telling
+// p_entering (when given) the number of each step before it.
+void play_steps(GhosttyTerminal p_terminal, GhosttyRenderState p_render_state, const VtScript &p_script,
+		const ReplayMode &p_mode = {}, const std::function<void(size_t)> &p_entering = nullptr);
+
+// "SIGSEGV", "exit status 2" or "survived".
+std::string describe_end(const ReplayEnd &p_end);
 
 // "SIGSEGV in step 12 (write on a 1 x 1 grid)" or "survived".
 std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end);
+
+// The script of tests/terminal/fixtures/<p_name>; a failed expectation when it cannot be read.
+VtScript read_fixture(const std::string &p_name);
 
 // The grid the terminal has at the step: that of the last GRID step up to it.
 GridSize grid_at(const VtScript &p_script, size_t p_step);
