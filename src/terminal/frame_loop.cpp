@@ -61,9 +61,8 @@ DrainReport drain(State &p_state, double p_delta) {
 	};
 	const DrainReport report = drain_output(
 			source,
-			[terminal](std::span<const uint8_t> p_bytes) {
-				ghostty_terminal_vt_write(terminal, p_bytes.data(), p_bytes.size());
-			},
+			[terminal, &hyperlinks = p_state.hyperlinks](
+					std::span<const uint8_t> p_bytes) { hyperlinks.feed(terminal, p_bytes); },
 			p_state.feed_share.time(p_delta), p_state.feed_pace);
 	p_state.feed_share.set_busy(report.left);
 	if (report.closed) {

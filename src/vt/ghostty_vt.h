@@ -254,6 +254,7 @@ typedef uint64_t GhosttyCell;
 typedef enum CORVANE_VT_ENUM {
   GHOSTTY_CELL_DATA_CODEPOINT = 1, /* uint32_t */
   GHOSTTY_CELL_DATA_WIDE = 3,      /* GhosttyCellWide */
+  GHOSTTY_CELL_DATA_HAS_HYPERLINK = 7, /* bool */
 } GhosttyCellData;
 
 typedef enum CORVANE_VT_ENUM {

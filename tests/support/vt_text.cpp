@@ -10,13 +10,14 @@ void feed(GhosttyTerminal p_terminal, std::string_view p_bytes) {
 	ghostty_terminal_vt_write(p_terminal, reinterpret_cast<const uint8_t *>(p_bytes.data()), p_bytes.size());
 }
 
-std::string screen_text(GhosttyTerminal p_terminal) {
+std::string screen_text(GhosttyTerminal p_terminal, GhosttyFormatterFormat p_emit, bool p_hyperlinks) {
 	GhosttyFormatterTerminalOptions options{};
 	options.size = sizeof(options);
-	options.emit = GHOSTTY_FORMATTER_FORMAT_PLAIN;
+	options.emit = p_emit;
 	options.trim = true;
 	options.extra.size = sizeof(options.extra);
 	options.extra.screen.size = sizeof(options.extra.screen);
+	options.extra.screen.hyperlink = p_hyperlinks;
 	GhosttyFormatter formatter = nullptr;
 	GhosttyResult code = ghostty_formatter_terminal_new(nullptr, &formatter, p_terminal, options);
 	auto made = adopt_vt_handle(code, formatter, ghostty_formatter_free);

@@ -11,8 +11,10 @@ namespace corvane::test {
 
 void feed(GhosttyTerminal p_terminal, std::string_view p_bytes);
 
-// The whole screen, scrollback first, as plain text through the library's formatter: one
-// line a row, trailing blanks trimmed; empty when the formatter fails.
-std::string screen_text(GhosttyTerminal p_terminal);
+// The whole screen, scrollback first, through the library's formatter: one line a row,
+// trailing blanks trimmed, as plain text or with the sequences that draw it (VT), hyperlinks
+// among them when asked; empty when the formatter fails.
+std::string screen_text(GhosttyTerminal p_terminal, GhosttyFormatterFormat p_emit = GHOSTTY_FORMATTER_FORMAT_PLAIN,
+		bool p_hyperlinks = false);
 
 } // namespace corvane::test

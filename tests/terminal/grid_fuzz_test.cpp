@@ -127,7 +127,7 @@ TEST(GridFuzz, EveryStreamSurvivesGridsFromTheLowerBoundUp) {
 TEST(GridFuzz, OneRowGridsCrashTheLibraryWhenItsScrollbackIsBoundedByLines) {
 	// What the lower bound keeps a Terminal away from.
 	const std::optional<Crash> crash =
-			first_crash(1, grids_from(GridSize{ 1, 1 }), ReplayMode{ ScrollbackLimit::LINES });
+			first_crash(1, grids_from(GridSize{ 1, 1 }), ReplayMode{ ScrollbackLimit::LINES, false, true });
 	ASSERT_TRUE(crash) << "every stream survived one-row grids";
 	EXPECT_LT(grid_at(crash->script, crash->end.step).rows, GRID_MIN_ROWS) << crash->describe();
 }
@@ -163,7 +163,7 @@ TEST(GridFuzz, EveryGridATinyControlGetsSurvives) {
 
 TEST(GridFuzz, RecordedStreamCrashesOneRowAndNotWithinTheBounds) {
 	const VtScript recorded = read_fixture("one_row_hyperlink_rep.vt");
-	const ReplayEnd as_recorded = replay_in_child(recorded, ReplayMode{ ScrollbackLimit::LINES });
+	const ReplayEnd as_recorded = replay_in_child(recorded, ReplayMode{ ScrollbackLimit::LINES, false, true });
 	EXPECT_EQ(as_recorded.signal, SIGSEGV) << describe_end(recorded, as_recorded);
 	ASSERT_LT(as_recorded.step, recorded.size());
 	EXPECT_LT(grid_at(recorded, as_recorded.step).rows, GRID_MIN_ROWS) << describe_end(recorded, as_recorded);
@@ -179,7 +179,7 @@ TEST(GridFuzz, RecordedStreamCrashesOneRowAndNotWithinTheBounds) {
 		}
 	}
 	for (const ScrollbackLimit limit : { ScrollbackLimit::LINES, ScrollbackLimit::BYTES }) {
-		const ReplayEnd through_bounds = replay_in_child(bounded, ReplayMode{ limit });
+		const ReplayEnd through_bounds = replay_in_child(bounded, ReplayMode{ limit, false, true });
 		EXPECT_TRUE(through_bounds.survived()) << describe_end(bounded, through_bounds);
 	}
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <sys/mman.h>
@@ -17,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "vt/hyperlink_filter.h"
 #include "vt/vt_handle.h"
+#include "vt/vt_modes.h"
 #include "vt/vt_resize.h"
+#include "vt_text.h"
 
 namespace corvane::test {
 
@@ -180,14 +184,20 @@ void prepare_child() {
 	alarm(REPLAY_SECONDS);
 }
 
-[[noreturn]] void replay_here(
-		const VtScript &p_script, const ReplayMode &p_mode, SharedSteps &p_steps, size_t p_child) {
-	prepare_child();
+// The terminal of the script's first grid, its scrollback bounded as p_mode says.
+VtResult<TerminalHandle> make_replay_terminal(const VtScript &p_script, const ReplayMode &p_mode) {
 	auto terminal = make_terminal(p_script[0].cols, p_script[0].rows, SCROLLBACK_LINES);
 	if (terminal && p_mode.limit == ScrollbackLimit::LINES) {
 		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, nullptr);
 		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &SCROLLBACK_LINES);
 	}
+	return terminal;
+}
+
+[[noreturn]] void replay_here(
+		const VtScript &p_script, const ReplayMode &p_mode, SharedSteps &p_steps, size_t p_child) {
+	prepare_child();
+	auto terminal = make_replay_terminal(p_script, p_mode);
 	auto render_state = make_render_state();
 	if (!terminal || !render_state) {
 		_exit(2);
@@ -208,6 +218,36 @@ ReplayEnd end_of(int p_status) {
 		end.exit_status = WEXITSTATUS(p_status);
 	}
 	return end;
+}
+
+// The cursor, two modes and the screen's text, as lines for the test to read back.
+std::string describe_screen(GhosttyTerminal p_terminal) {
+	uint16_t x = 0;
+	uint16_t y = 0;
+	ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_CURSOR_X, &x);
+	ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_CURSOR_Y, &y);
+	const VtResult<bool> autowrap = query_mode(p_terminal, dec_private_mode(7));
+	const VtResult<bool> origin = query_mode(p_terminal, dec_private_mode(6));
+	return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(autowrap && *autowrap) + " " +
+			std::to_string(origin && *origin) + "\n" + screen_text(p_terminal);
+}
+
+std::optional<ScreenSeen> parse_screen(const std::string &p_output) {
+	std::istringstream in(p_output);
+	ScreenSeen seen;
+	int autowrap = 0;
+	int origin = 0;
+	if (!(in >> seen.x >> seen.y >> autowrap >> origin)) {
+		return std::nullopt;
+	}
+	seen.autowrap = autowrap != 0;
+	seen.origin = origin != 0;
+	std::string line;
+	std::getline(in, line); // the rest of the first line
+	while (std::getline(in, line)) {
+		seen.lines.push_back(line);
+	}
+	return seen;
 }
 
 } // namespace
@@ -246,11 +286,13 @@ VtScript random_vt_script(uint64_t p_seed, int p_parts, const GridChooser &p_gri
 
 void play_steps(GhosttyTerminal p_terminal, GhosttyRenderState p_render_state, const VtScript &p_script,
 		const ReplayMode &p_mode, const std::function<void(size_t)> &p_entering) {
+	HyperlinkFilter hyperlinks;
 	for (size_t i = 1; i < p_script.size(); ++i) {
 		if (p_entering) {
 			p_entering(i);
 		}
 		const VtStep &step = p_script[i];
+		const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(step.bytes.data()), step.bytes.size());
 		if (step.kind == VtStep::GRID) {
 			if (p_mode.library_resize) {
 				ghostty_terminal_resize(p_terminal, step.cols, step.rows, 8, 16);
@@ -263,7 +305,11 @@ void play_steps(GhosttyTerminal p_terminal, GhosttyRenderState p_render_state, c
 			}
 			continue;
 		}
-		ghostty_terminal_vt_write(p_terminal, reinterpret_cast<const uint8_t *>(step.bytes.data()), step.bytes.size());
+		if (p_mode.library_links) {
+			ghostty_terminal_vt_write(p_terminal, bytes.data(), bytes.size());
+		} else {
+			hyperlinks.feed(p_terminal, bytes);
+		}
 		ghostty_render_state_update(p_render_state, p_terminal);
 	}
 }
@@ -363,6 +409,31 @@ ChildRun run_in_child(const std::function<std::string()> &p_body) {
 	}
 	run.end = end_of(status);
 	return run;
+}
+
+std::optional<ScreenSeen> look_after_replay(const VtScript &p_script, const ReplayMode &p_mode, ReplayEnd *r_end) {
+	const ChildRun run = run_in_child([&] {
+		auto terminal = make_replay_terminal(p_script, p_mode);
+		auto render_state = make_render_state();
+		if (!terminal || !render_state) {
+			return std::string();
+		}
+		play_steps(terminal->get(), render_state->get(), p_script, p_mode);
+		return describe_screen(terminal->get());
+	});
+	*r_end = run.end;
+	if (!run.end.survived()) {
+		return std::nullopt;
+	}
+	return parse_screen(run.output);
+}
+
+size_t count_of(const std::vector<std::string> &p_lines, char p_c) {
+	size_t count = 0;
+	for (const std::string &line : p_lines) {
+		count += static_cast<size_t>(std::count(line.begin(), line.end(), p_c));
+	}
+	return count;
 }
 
 VtScript read_fixture(const std::string &p_name) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,16 @@ enum class ScrollbackLimit {
 		   // grids crash the library in it
 };
 
-// How a replay drives the library.
+// How a replay drives the library: as a Terminal does by default, or, piece by piece, as the
+// add-on once did.
 struct ReplayMode {
 	ScrollbackLimit limit = ScrollbackLimit::BYTES;
-	// Resizes through resize_terminal, as a Terminal does, or with the library's resize alone,
-	// as the add-on once did: widening a grid then crashes the library now and then.
+	// The library's resize alone instead of resize_terminal: widening a grid then crashes the
+	// library now and then.
 	bool library_resize = false;
+	// Every byte fed to the library, hyperlinks too, instead of through a HyperlinkFilter:
+	// deleting lines under hyperlinked text then crashes it now and then.
+	bool library_links = false;
 };
 
 // Plays the script in a forked child: a terminal of the first step's grid with the default
@@ -100,6 +105,22 @@ std::string describe_end(const ReplayEnd &p_end);
 
 // "SIGSEGV in step 12 (write on a 1 x 1 grid)" or "survived".
 std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end);
+
+// What a terminal shows after a replay.
+struct ScreenSeen {
+	uint16_t x = 0; // the cursor
+	uint16_t y = 0;
+	bool autowrap = false;
+	bool origin = false;
+	std::vector<std::string> lines; // screen_text, one a row, scrollback first
+};
+
+// Plays the script as replay_in_child does, in a child, and looks at the terminal at the end;
+// none when the child did not live to tell (r_end says how it ended).
+std::optional<ScreenSeen> look_after_replay(const VtScript &p_script, const ReplayMode &p_mode, ReplayEnd *r_end);
+
+// How often the character stands in the lines.
+size_t count_of(const std::vector<std::string> &p_lines, char p_c);
 
 // The script of tests/terminal/fixtures/<p_name>; a failed expectation when it cannot be read.
 VtScript read_fixture(const std::string &p_name);

@@ -5,12 +5,8 @@
 // five and forty columns) and the alternate screen of a large grid. A Terminal survives both,
 // and the screen, the cursor and the modes come out as the program left them.
 
-#include "vt/vt_handle.h"
-#include "vt/vt_modes.h"
-#include "vt/vt_resize.h"
 #include "vt_fuzz.h"
 #include "vt_script.h"
-#include "vt_text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,137 +21,106 @@
 namespace corvane::test {
 namespace {
 
-// What a child saw of its terminal after the script.
-struct Seen {
-	uint16_t x = 0;
-	uint16_t y = 0;
-	bool autowrap = false;
-	bool origin = false;
-	std::vector<std::string> lines; // screen_text, one a row, scrollback first
+// A program's long history (48,000 characters, 600 rows), then p_tail: rows of text whose
+// cells the library keeps in a page's tables (hyperlinks, colours), the cursor home and
+// autowrap off, as full-screen programs leave it.
+struct WidenedStream {
+	const char *name;
+	VtScript script; // 80 x 24, then the stream, then a grid of one column more
+	size_t tail_cells; // of the x after the history
+	ReplayMode library_alone; // what crashes it
 };
 
-std::string describe(GhosttyTerminal p_terminal) {
-	uint16_t x = 0;
-	uint16_t y = 0;
-	ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_CURSOR_X, &x);
-	ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_CURSOR_Y, &y);
-	const VtResult<bool> autowrap = query_mode(p_terminal, dec_private_mode(7));
-	const VtResult<bool> origin = query_mode(p_terminal, dec_private_mode(6));
-	return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(autowrap && *autowrap) + " " +
-			std::to_string(origin && *origin) + "\n" + screen_text(p_terminal);
+std::vector<WidenedStream> widened_streams() {
+	// The recorded stream: three rows of hyperlinked text.
+	WidenedStream recorded{ "hyperlinks", read_fixture("widen_without_autowrap.vt"), 240,
+		ReplayMode{ ScrollbackLimit::BYTES, true, true } };
+	// A row and a half of cells in colours of their own: no hyperlink, so the filter leaves the
+	// library's fault in place.
+	std::string colours = "x\x1b[47999b\r\n";
+	for (int colour = 0; colour < 120; ++colour) {
+		colours += "\x1b[38;5;" + std::to_string(colour) + "mx";
+	}
+	colours += "\x1b[m\x1b[H\x1b[?7l";
+	WidenedStream coloured{ "colours", VtScript{ VtStep::grid(80, 24), VtStep::write(colours), VtStep::grid(81, 24) },
+		120, ReplayMode{ ScrollbackLimit::BYTES, true, false } };
+	return { recorded, coloured };
 }
 
-std::optional<Seen> parse_seen(const std::string &p_output) {
-	std::istringstream in(p_output);
-	Seen seen;
-	int autowrap = 0;
-	int origin = 0;
-	if (!(in >> seen.x >> seen.y >> autowrap >> origin)) {
-		return std::nullopt;
-	}
-	seen.autowrap = autowrap != 0;
-	seen.origin = origin != 0;
-	std::string line;
-	std::getline(in, line); // the rest of the first line
-	while (std::getline(in, line)) {
-		seen.lines.push_back(line);
-	}
-	return seen;
-}
-
-// Plays the script on a terminal made as a Terminal makes it, then feeds p_then, in a child;
-// what the terminal shows then, or none when the child did not live to tell.
-std::optional<Seen> play_and_look(
-		const VtScript &p_script, const ReplayMode &p_mode, const std::string &p_then, ReplayEnd *r_end) {
-	const ChildRun run = run_in_child([&] {
-		auto terminal = make_terminal(p_script[0].cols, p_script[0].rows, 1000);
-		auto render_state = make_render_state();
-		if (!terminal || !render_state) {
-			return std::string();
-		}
-		play_steps(terminal->get(), render_state->get(), p_script, p_mode);
-		feed(terminal->get(), p_then);
-		ghostty_render_state_update(render_state->get(), terminal->get());
-		return describe(terminal->get());
-	});
-	*r_end = run.end;
-	if (!run.end.survived()) {
-		return std::nullopt;
-	}
-	return parse_seen(run.output);
-}
-
-size_t count_of(const std::vector<std::string> &p_lines, char p_c) {
-	size_t count = 0;
-	for (const std::string &line : p_lines) {
-		count += static_cast<size_t>(std::count(line.begin(), line.end(), p_c));
-	}
-	return count;
-}
-
-// The recorded stream, its last step widened to p_cols.
-VtScript widened_to(uint16_t p_cols) {
-	VtScript script = read_fixture("widen_without_autowrap.vt");
-	EXPECT_EQ(script.back().kind, VtStep::GRID);
-	script.back() = VtStep::grid(p_cols, script.back().rows);
-	return script;
+// The script, its last step widened to p_cols.
+VtScript widened_to(VtScript p_script, uint16_t p_cols) {
+	EXPECT_EQ(p_script.back().kind, VtStep::GRID);
+	p_script.back() = VtStep::grid(p_cols, p_script.back().rows);
+	return p_script;
 }
 
 constexpr uint16_t WIDENINGS[] = { 1, 5, 40 };
 
 TEST(Widen, TheLibraryAloneLosesTheCursorWideningWithoutAutowrap) {
-	for (const uint16_t more : WIDENINGS) {
-		SCOPED_TRACE(more);
-		const VtScript script = widened_to(80 + more);
-		const ReplayEnd end = replay_in_child(script, ReplayMode{ ScrollbackLimit::BYTES, true });
-		EXPECT_EQ(end.signal, SIGSEGV) << describe_end(script, end);
-		EXPECT_EQ(end.step, script.size() - 1) << describe_end(script, end);
+	for (const WidenedStream &stream : widened_streams()) {
+		for (const uint16_t more : WIDENINGS) {
+			SCOPED_TRACE(std::string(stream.name) + ", " + std::to_string(more) + " more");
+			const VtScript script = widened_to(stream.script, 80 + more);
+			const ReplayEnd end = replay_in_child(script, stream.library_alone);
+			EXPECT_EQ(end.signal, SIGSEGV) << describe_end(script, end);
+			EXPECT_EQ(end.step, script.size() - 1) << describe_end(script, end);
+		}
 	}
 }
 
 TEST(Widen, WideningWithoutAutowrapKeepsEveryCharacterAndTheMode) {
-	for (const uint16_t more : WIDENINGS) {
-		SCOPED_TRACE(more);
-		const uint16_t cols = 80 + more;
-		ReplayEnd end;
-		const std::optional<Seen> seen = play_and_look(widened_to(cols), ReplayMode{}, "", &end);
-		ASSERT_TRUE(seen) << describe_end(end);
-		EXPECT_FALSE(seen->autowrap) << "the program turned autowrap off";
-		// 48,000 characters of history and 240 hyperlinked ones, none lost or doubled.
-		EXPECT_EQ(count_of(seen->lines, 'x'), 48240u);
-		// The hyperlinked rows, soft-wrapped at 80 columns when they were printed, are rejoined
-		// at the new width; the cursor stays in the grid.
-		std::vector<size_t> last_rows;
-		for (size_t left = 240; left > 0; left -= std::min<size_t>(left, cols)) {
-			last_rows.push_back(std::min<size_t>(left, cols));
+	for (const WidenedStream &stream : widened_streams()) {
+		// As a Terminal does it, and with its resize alone (hyperlinks fed to the library).
+		for (const bool links : { false, true }) {
+			for (const uint16_t more : WIDENINGS) {
+				SCOPED_TRACE(std::string(stream.name) + (links ? ", hyperlinks fed" : "") + ", " +
+						std::to_string(more) + " more");
+				const uint16_t cols = 80 + more;
+				ReplayEnd end;
+				const std::optional<ScreenSeen> seen = look_after_replay(
+						widened_to(stream.script, cols), ReplayMode{ ScrollbackLimit::BYTES, false, links }, &end);
+				ASSERT_TRUE(seen) << describe_end(end);
+				EXPECT_FALSE(seen->autowrap) << "the program turned autowrap off";
+				// None of the characters is lost or doubled.
+				EXPECT_EQ(count_of(seen->lines, 'x'), 48000 + stream.tail_cells);
+				// The last rows, soft-wrapped at 80 columns when they were printed, are rejoined at
+				// the new width; the cursor stays in the grid.
+				std::vector<size_t> last_rows;
+				for (size_t left = stream.tail_cells; left > 0; left -= std::min<size_t>(left, cols)) {
+					last_rows.push_back(std::min<size_t>(left, cols));
+				}
+				ASSERT_GE(seen->lines.size(), last_rows.size());
+				for (size_t i = 0; i < last_rows.size(); ++i) {
+					const std::string &line = seen->lines[seen->lines.size() - last_rows.size() + i];
+					EXPECT_EQ(line, std::string(last_rows[i], 'x')) << "row " << i << " after the history";
+				}
+				EXPECT_LT(seen->x, cols);
+				EXPECT_LT(seen->y, 24);
+			}
 		}
-		ASSERT_GE(seen->lines.size(), last_rows.size());
-		for (size_t i = 0; i < last_rows.size(); ++i) {
-			const std::string &line = seen->lines[seen->lines.size() - last_rows.size() + i];
-			EXPECT_EQ(line, std::string(last_rows[i], 'x')) << "row " << i << " of the hyperlinked text";
-		}
-		EXPECT_LT(seen->x, cols);
-		EXPECT_LT(seen->y, 24);
 	}
 }
 
 // A full-screen program on the alternate screen of 500 x 300 cells (four of the library's
-// pages): every row below the cursor's a hyperlink of its own across the row, the cursor after
-// a "z" on p_row, column 2.
+// pages), as colourful as a system monitor: every row below the cursor's in five colours of its
+// own, the cursor after a "z" on p_row, column 2.
 std::string alternate_screen(uint16_t p_cols, uint16_t p_rows, uint16_t p_row) {
 	std::string bytes = "\x1b[?1049h";
+	int colour = 0;
 	for (int row = p_row + 1; row < p_rows; ++row) {
-		bytes += "\x1b[" + std::to_string(row + 1) + ";1H\x1b]8;;https://example.com/" + std::to_string(row) +
-				"\x1b\\y\x1b[" + std::to_string(p_cols - 1) + "b\x1b]8;;\x1b\\";
+		bytes += "\x1b[" + std::to_string(row + 1) + ";1H";
+		for (int run = 0; run < 5; ++run, ++colour) {
+			bytes += "\x1b[38;5;" + std::to_string(colour % 256) + ";48;5;" + std::to_string(colour / 256) + "my\x1b[" +
+					std::to_string(p_cols / 5 - 1) + "b";
+		}
 	}
-	return bytes + "\x1b[" + std::to_string(p_row + 1) + ";3Hz";
+	return bytes + "\x1b[m\x1b[" + std::to_string(p_row + 1) + ";3Hz";
 }
 
 constexpr uint16_t ALT_COLS = 500;
 constexpr uint16_t ALT_ROWS = 300;
-// A row of the screen's fourth page; the rows the library moves onto the page before it first
-// keep the cursor's.
-constexpr uint16_t ALT_CURSOR_ROW = 290;
+// A row of the screen's third page among those the library moves onto the page before it.
+constexpr uint16_t ALT_CURSOR_ROW = 200;
 
 VtScript alternate_screen_widened(uint16_t p_cols, uint16_t p_rows, const std::string &p_after = "") {
 	return VtScript{ VtStep::grid(ALT_COLS, ALT_ROWS),
@@ -164,12 +129,12 @@ VtScript alternate_screen_widened(uint16_t p_cols, uint16_t p_rows, const std::s
 
 TEST(Widen, TheLibraryAloneLosesTheAlternateScreensCursor) {
 	const VtScript script = alternate_screen_widened(ALT_COLS + 20, ALT_ROWS);
-	const ReplayEnd end = replay_in_child(script, ReplayMode{ ScrollbackLimit::BYTES, true });
+	const ReplayEnd end = replay_in_child(script, ReplayMode{ ScrollbackLimit::BYTES, true, false });
 	EXPECT_EQ(end.signal, SIGSEGV) << describe_end(script, end);
 }
 
 // The row of the "z" the cursor stands after, and the y rows below it.
-void expect_alternate_screen_kept(const Seen &p_seen, uint16_t p_cursor_y) {
+void expect_alternate_screen_kept(const ScreenSeen &p_seen, uint16_t p_cursor_y) {
 	EXPECT_EQ(p_seen.x, 3);
 	EXPECT_EQ(p_seen.y, p_cursor_y);
 	ASSERT_GT(p_seen.lines.size(), p_cursor_y);
@@ -195,14 +160,14 @@ TEST(Widen, TheAlternateScreensCursorComesBackToItsCell) {
 		{ "twenty more and twenty rows more", ALT_COLS + 20, ALT_ROWS + 20, "", ALT_CURSOR_ROW, false },
 		// In origin mode the program's positions count from its scroll region: its cursor
 		// moves there, and back.
-		{ "origin mode in a scroll region", ALT_COLS + 20, ALT_ROWS, "\x1b[281;300r\x1b[?6h\x1b[11;4H", ALT_CURSOR_ROW,
+		{ "origin mode in a scroll region", ALT_COLS + 20, ALT_ROWS, "\x1b[201;300r\x1b[?6h\x1b[1;4H", ALT_CURSOR_ROW,
 				true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		ReplayEnd end;
 		const VtScript script = alternate_screen_widened(c.cols, c.rows, c.after);
-		const std::optional<Seen> seen = play_and_look(script, ReplayMode{}, "", &end);
+		const std::optional<ScreenSeen> seen = look_after_replay(script, ReplayMode{}, &end);
 		ASSERT_TRUE(seen) << describe_end(end);
 		expect_alternate_screen_kept(*seen, c.cursor_y);
 		EXPECT_EQ(seen->origin, c.origin);
@@ -216,7 +181,7 @@ TEST(Widen, NoByteGoesIntoAHalfReadSequence) {
 	const VtScript script{ VtStep::grid(80, 24), VtStep::write("\x1b[?1049h\x1b[5;5H\x1b[3"), VtStep::grid(81, 24),
 		VtStep::write("1mX") };
 	ReplayEnd end;
-	const std::optional<Seen> seen = play_and_look(script, ReplayMode{}, "", &end);
+	const std::optional<ScreenSeen> seen = look_after_replay(script, ReplayMode{}, &end);
 	ASSERT_TRUE(seen) << describe_end(end);
 	ASSERT_GE(seen->lines.size(), 5u);
 	EXPECT_EQ(seen->lines[4], "    X");
