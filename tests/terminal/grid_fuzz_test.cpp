@@ -1,15 +1,17 @@
 // The grids libghostty-vt survives. Random streams with resizes between their parts are
-// replayed against the real library, each in a child process whose end tells whether the
-// library crashed: every stream survives grids from the grid's lower bound up, and every grid
-// a tiny control gets; a recorded stream crashes the library on a one-row grid and not once
-// the grid's bounds apply.
+// replayed against the real library as a Terminal drives it (its scrollback limit, its resize,
+// its hyperlink filter), each in a child process whose end tells whether the library crashed:
+// every stream survives grids from the grid's lower bound up, and every grid a tiny control
+// gets; a recorded stream crashes the library on a one-row grid and not once the grid's bounds
+// apply.
 //
 // Why two rows at least: with its scrollback bounded by lines, as the add-on once set it, the
 // library crashes on one-row grids (in about one stream in ten); with the byte limit a
 // Terminal now sets, no stream in thousands has crashed it on one row, but two rows cost a
-// Terminal nothing it can show in a control that small, and keep it off that path. The
-// library also crashes, rarely (about one stream in a thousand) and at any size, when a grid
-// holding a long repeat of hyperlinked text is resized; no bound helps there.
+// Terminal nothing it can show in a control that small, and keep it off that path. At any size,
+// the library's own resize crashed about one stream in two thousand (widening while autowrap
+// is off; widen_test.cpp) and its writes about one in twenty-five thousand (scrolling under
+// hyperlinked text; hyperlink_filter_test.cpp); as a Terminal drives it, none in 50,000.
 //
 // The seeds are fixed, so a run is the same every time. CORVANE_GRID_FUZZ_SEEDS=N replays N
 // streams per case instead of the default 40 (a longer search, minutes for thousands), and

@@ -177,19 +177,27 @@ TEST(HyperlinkFilter, RandomStreamsLookTheSameThroughIt) {
 	EXPECT_EQ(run.output, "same");
 }
 
-TEST(HyperlinkFilter, DeletedLineUnderHyperlinksNoLongerPanics) {
-	const VtScript recorded = read_fixture("deleted_line_under_hyperlinks.vt");
-	const ReplayEnd fed_directly = replay_in_child(recorded, ReplayMode{ ScrollbackLimit::BYTES, false, true });
-	EXPECT_EQ(fed_directly.signal, SIGILL) << describe_end(recorded, fed_directly);
-	EXPECT_EQ(fed_directly.step, 1u) << describe_end(recorded, fed_directly);
+TEST(HyperlinkFilter, StreamsThatPanicTheLibraryPassThroughIt) {
+	for (const char *name : { "deleted_line_under_hyperlinks.vt", "margin_scroll_under_hyperlinks.vt" }) {
+		SCOPED_TRACE(name);
+		const VtScript recorded = read_fixture(name);
+		const ReplayEnd fed_directly = replay_in_child(recorded, ReplayMode{ ScrollbackLimit::BYTES, false, true });
+		EXPECT_EQ(fed_directly.signal, SIGILL) << describe_end(recorded, fed_directly);
+		EXPECT_EQ(fed_directly.step, recorded.size() - 1) << describe_end(recorded, fed_directly);
+		const ReplayEnd filtered = replay_in_child(recorded);
+		EXPECT_TRUE(filtered.survived()) << describe_end(recorded, filtered);
+	}
+}
 
+TEST(HyperlinkFilter, DeletedLineUnderHyperlinksDeletesTheLine) {
 	ReplayEnd end;
-	const std::optional<ScreenSeen> seen = look_after_replay(recorded, ReplayMode{}, &end);
+	const std::optional<ScreenSeen> seen =
+			look_after_replay(read_fixture("deleted_line_under_hyperlinks.vt"), ReplayMode{}, &end);
 	ASSERT_TRUE(seen) << describe_end(end);
-	// The top row of the screen went, the rows below moved up.
+	// The top row of the screen went, the rows below moved up and left the bottom row empty.
 	EXPECT_EQ(count_of(seen->lines, 'x'), 48000u - 80u);
-	ASSERT_GE(seen->lines.size(), 24u);
-	EXPECT_EQ(seen->lines[seen->lines.size() - 24], std::string(80, 'x'));
+	ASSERT_FALSE(seen->lines.empty());
+	EXPECT_EQ(seen->lines.back(), std::string(80, 'x'));
 	EXPECT_EQ(seen->x, 0);
 	EXPECT_EQ(seen->y, 0);
 }
