@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <new>
 #include <optional>
@@ -437,11 +436,8 @@ size_t count_of(const std::vector<std::string> &p_lines, char p_c) {
 }
 
 VtScript read_fixture(const std::string &p_name) {
-	std::ifstream in(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name);
-	std::stringstream text;
-	text << in.rdbuf();
 	std::string error;
-	std::optional<VtScript> script = parse_vt_script(text.str(), &error);
+	std::optional<VtScript> script = read_vt_script(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name, &error);
 	EXPECT_TRUE(script) << p_name << ": " << error;
 	return script.value_or(VtScript{ VtStep::grid(1, 1) });
 }
