@@ -1,8 +1,8 @@
 #pragma once
 
 // Feeding the shell's output to the emulator without its hyperlinks (OSC 8), which the add-on
-// never shows and which libghostty-vt cannot always hold: a page holds at most about 32,000
-// hyperlinked cells, and where the library copies a row into a page that is full of them
+// never shows and which libghostty-vt cannot always hold: a page of about 46,000 cells holds at
+// most about 28,000 hyperlinked ones, and where the library copies a row into a page full of them
 // (deleting or inserting lines in a scroll region that crosses a page, with or without left
 // and right margins) it panics on purpose ("increaseCapacity OutOfSpace") and the process
 // ends. Eighty columns of hyperlinked text, six hundred rows of it, and one line deleted at the

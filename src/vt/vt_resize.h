@@ -27,13 +27,16 @@ namespace corvane {
 //   reflow moves every tracked position with its cell); it is put back after. Rows that were
 //   soft-wrapped are rejoined at the new width, as they are whenever autowrap is on.
 // - while the alternate screen is shown and the parser is between sequences, its cursor waits
-//   at the top-left cell (on the screen's first page, which no row is moved onto) and is put
-//   back on its cell afterwards, without a pending wrap; origin mode is off meanwhile. When
-//   rows change too, the columns come first and the rows in a second resize, as the library
-//   orders them itself.
-// Still at risk, and only the library can help: the alternate screen while the primary one is
-// shown (its cursor stays where the program left it), or while a sequence is half read; and
-// other tracked positions on the alternate screen (a selection, the saved cursor).
+//   at the top-left cell (the alternate screen keeps no scrollback, so that cell lies on its
+//   first page, which no row is moved onto) and is put back on its cell afterwards, without a
+//   pending wrap; origin mode is off meanwhile. When rows change too, the columns come first
+//   and the rows in a second resize, as the library orders them itself (a program that asked
+//   for in-band size reports, mode 2048, gets one for each).
+// Still at risk, and only the library can mend it: the alternate screen while the primary one
+// is shown (its cursor stays where the program left it, out of reach: a colourful program that
+// drew on a grid of more than a page and exited is enough), or while a sequence is half read;
+// other positions the library tracks on the alternate screen (the saved cursor, a selection)
+// may come out on other cells.
 // Fewer or as many columns: the library's resize alone, which moves no rows between pages.
 VtStatus resize_terminal(
 		GhosttyTerminal p_terminal, uint16_t p_cols, uint16_t p_rows, uint32_t p_cell_width, uint32_t p_cell_height);
