@@ -435,6 +435,14 @@ size_t count_of(const std::vector<std::string> &p_lines, char p_c) {
 	return count;
 }
 
+std::string history_then_colours() {
+	std::string bytes = "x\x1b[47999b\r\n";
+	for (int colour = 0; colour < 120; ++colour) {
+		bytes += "\x1b[38;2;255;" + std::to_string(2 * colour) + ";" + std::to_string(255 - 2 * colour) + "mx";
+	}
+	return bytes + "\x1b[m\x1b[H\x1b[?7l";
+}
+
 VtScript read_fixture(const std::string &p_name) {
 	std::string error;
 	std::optional<VtScript> script = read_vt_script(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name, &error);

@@ -122,6 +122,11 @@ std::optional<ScreenSeen> look_after_replay(const VtScript &p_script, const Repl
 // How often the character stands in the lines.
 size_t count_of(const std::vector<std::string> &p_lines, char p_c);
 
+// An 80-column program's long history (48,000 characters, 600 rows), then a row and a half of
+// characters (120) in colours of their own, the cursor home and autowrap off, as full-screen
+// programs leave it: the library alone crashes when it adds columns to the screen.
+std::string history_then_colours();
+
 // The script of tests/terminal/fixtures/<p_name>; a failed expectation when it cannot be read.
 VtScript read_fixture(const std::string &p_name);
 

@@ -37,13 +37,9 @@ std::vector<WidenedStream> widened_streams() {
 		ReplayMode{ ScrollbackLimit::BYTES, true, true } };
 	// A row and a half of cells in colours of their own: no hyperlink, so the filter leaves the
 	// library's fault in place.
-	std::string colours = "x\x1b[47999b\r\n";
-	for (int colour = 0; colour < 120; ++colour) {
-		colours += "\x1b[38;2;255;" + std::to_string(2 * colour) + ";" + std::to_string(255 - 2 * colour) + "mx";
-	}
-	colours += "\x1b[m\x1b[H\x1b[?7l";
-	WidenedStream coloured{ "colours", VtScript{ VtStep::grid(80, 24), VtStep::write(colours), VtStep::grid(81, 24) },
-		120, ReplayMode{ ScrollbackLimit::BYTES, true, false } };
+	WidenedStream coloured{ "colours",
+		VtScript{ VtStep::grid(80, 24), VtStep::write(history_then_colours()), VtStep::grid(81, 24) }, 120,
+		ReplayMode{ ScrollbackLimit::BYTES, true, false } };
 	return { recorded, coloured };
 }
 
