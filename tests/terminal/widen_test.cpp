@@ -14,16 +14,15 @@
 #include <csignal>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace corvane::test {
 namespace {
 
-// A program's long history (48,000 characters, 600 rows), then p_tail: rows of text whose
-// cells the library keeps in a page's tables (hyperlinks, colours), the cursor home and
-// autowrap off, as full-screen programs leave it.
+// A program's long history (48,000 characters, 600 rows), then rows of text whose cells the
+// library keeps in a page's tables (hyperlinks, colours), the cursor home and autowrap off, as
+// full-screen programs leave it.
 struct WidenedStream {
 	const char *name;
 	VtScript script; // 80 x 24, then the stream, then a grid of one column more
