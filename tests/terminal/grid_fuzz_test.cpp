@@ -11,7 +11,7 @@
 // Terminal nothing it can show in a control that small, and keep it off that path. At any size,
 // the library's own resize crashed about one stream in two thousand (widening while autowrap
 // is off; widen_test.cpp) and its writes about one in twenty-five thousand (scrolling under
-// hyperlinked text; hyperlink_filter_test.cpp); as a Terminal drives it, none in 50,000.
+// hyperlinked text; hyperlink_filter_test.cpp); as a Terminal drives it, none in 100,000.
 //
 // The seeds are fixed, so a run is the same every time. CORVANE_GRID_FUZZ_SEEDS=N replays N
 // streams per case instead of the default 40 (a longer search, minutes for thousands), and
