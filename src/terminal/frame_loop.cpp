@@ -65,9 +65,8 @@ DrainReport drain(State &p_state, double p_delta) {
 	const FeedTime time = p_state.feed_share.begin(p_delta);
 	const DrainReport report = drain_output(
 			source,
-			[terminal](std::span<const uint8_t> p_bytes) {
-				ghostty_terminal_vt_write(terminal, p_bytes.data(), p_bytes.size());
-			},
+			[terminal, &hyperlinks = p_state.hyperlinks](
+					std::span<const uint8_t> p_bytes) { hyperlinks.feed(terminal, p_bytes); },
 			time.now, FeedCosts::for_grid(p_state.cols, p_state.rows), p_state.feed_pace);
 	p_state.feed_share.end(report.spent, report.left);
 	reader.set_limit(next_ring_limit(reader.limit(), report, time.now, READER_LEAST_LIMIT, READER_RING_BYTES));

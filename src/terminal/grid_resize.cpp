@@ -2,6 +2,7 @@
 
 #include "godot/log.h"
 #include "terminal/state.h"
+#include "vt/vt_resize.h"
 
 namespace corvane {
 
@@ -11,7 +12,7 @@ void resize_grid(State &r_state, GridSize p_grid) {
 	const uint32_t cell_width = cell_px_u32(r_state.metrics.cell_width);
 	const uint32_t cell_height = cell_px_u32(r_state.metrics.cell_height);
 	GhosttyTerminal terminal = r_state.emulator.get();
-	VtStatus resized = vt_status(ghostty_terminal_resize(terminal, p_grid.cols, p_grid.rows, cell_width, cell_height));
+	VtStatus resized = resize_terminal(terminal, p_grid.cols, p_grid.rows, cell_width, cell_height);
 	if (!resized) {
 		CORVANE_LOG_ERROR("terminal resize failed: " + resized.error().text());
 	}

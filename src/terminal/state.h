@@ -27,6 +27,7 @@
 #include "terminal/drain.h"
 #include "terminal/emulator_callbacks.h"
 #include "terminal/input_state.h"
+#include "vt/hyperlink_filter.h"
 #include "vt/vt_handle.h"
 
 namespace corvane {
@@ -96,6 +97,8 @@ struct State {
 	// feeding time while its output waits.
 	FeedPace feed_pace;
 	FeedShare feed_share;
+	// Everything the shell writes reaches the emulator through it, without hyperlinks.
+	HyperlinkFilter hyperlinks;
 };
 
 // Frees the two canvas items through the RenderingServer (text first), each only when it was

@@ -155,6 +155,7 @@ typedef enum CORVANE_VT_ENUM {
   GHOSTTY_TERMINAL_OPT_SELECTION = 21,        /* const GhosttySelection*, NULL clears */
   GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES = 27, /* const size_t*, NULL removes the limit */
   GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES = 28, /* const size_t* */
+  GHOSTTY_TERMINAL_OPT_MODE = 34, /* const GhosttyTerminalModeConfig*: sets the mode's current value */
 } GhosttyTerminalOption;
 
 /* Values for ghostty_terminal_get, with the type `out` points to. */
@@ -172,6 +173,7 @@ typedef enum CORVANE_VT_ENUM {
   GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_BYTES = 34, /* size_t, 0 when unlimited */
   GHOSTTY_TERMINAL_DATA_SCROLLBACK_MAX_LINES = 35, /* size_t */
   GHOSTTY_TERMINAL_DATA_MODE = 37,            /* GhosttyTerminalModeConfig, mode filled in */
+  GHOSTTY_TERMINAL_DATA_VT_GROUND = 38,       /* bool: the parser is in no sequence (UTF-8 too) */
 } GhosttyTerminalData;
 
 typedef enum CORVANE_VT_ENUM {
@@ -252,6 +254,7 @@ typedef uint64_t GhosttyCell;
 typedef enum CORVANE_VT_ENUM {
   GHOSTTY_CELL_DATA_CODEPOINT = 1, /* uint32_t */
   GHOSTTY_CELL_DATA_WIDE = 3,      /* GhosttyCellWide */
+  GHOSTTY_CELL_DATA_HAS_HYPERLINK = 7, /* bool */
 } GhosttyCellData;
 
 typedef enum CORVANE_VT_ENUM {

@@ -11,4 +11,9 @@ VtResult<bool> query_mode(GhosttyTerminal p_terminal, GhosttyMode p_mode) {
 	return config.value;
 }
 
+VtStatus set_mode(GhosttyTerminal p_terminal, GhosttyMode p_mode, bool p_value) {
+	const GhosttyTerminalModeConfig config{ p_mode, p_value };
+	return vt_status(ghostty_terminal_set(p_terminal, GHOSTTY_TERMINAL_OPT_MODE, &config));
+}
+
 } // namespace corvane

@@ -22,4 +22,9 @@ constexpr GhosttyMode ansi_mode(uint16_t p_number) {
 // Whether the mode is set; an error when the terminal does not know it.
 VtResult<bool> query_mode(GhosttyTerminal p_terminal, GhosttyMode p_mode);
 
+// Sets the mode's value alone, without a byte through the parser (so also in the middle of a
+// sequence) and without what CSI h or l does besides (DECOM homes the cursor); an error when
+// the terminal does not know the mode.
+VtStatus set_mode(GhosttyTerminal p_terminal, GhosttyMode p_mode, bool p_value);
+
 } // namespace corvane

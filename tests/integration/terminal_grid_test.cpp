@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "terminal_fixture.h"
 #include "vt_script.h"
@@ -47,11 +45,9 @@ std::string probe_out(const std::string &p_bytes) {
 }
 
 VtScript read_fixture(const std::string &p_name) {
-	std::ifstream in(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name);
-	std::stringstream text;
-	text << in.rdbuf();
 	std::string error;
-	std::optional<VtScript> script = corvane::test::parse_vt_script(text.str(), &error);
+	std::optional<VtScript> script =
+			corvane::test::read_vt_script(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name, &error);
 	EXPECT_TRUE(script) << p_name << ": " << error;
 	return script.value_or(VtScript{ VtStep::grid(1, 1) });
 }

@@ -24,28 +24,10 @@ const COLLAPSED := Vector2(10, 10)
 ## stand-in with a screen full of text (bench/terminal/bench_grid_bounds) five seconds.
 const SLOWEST_FRAME_MS := 1000
 
-## Asks for the grid (stage $1) and writes the answer to "$0.$1"; resized waits until the
-## size differs from the one the question was asked at.
-const ASK := """#!/bin/bash
-# The terminal's replies come back as input: raw mode, no echo, read up to the final "t".
-stty raw -echo
-sleep 0.3
-ask() {
-	printf '\\033[18t'
-	IFS= read -r -s -d t -t 5 grid
-	asked_at=$(stty size)
-	printf '%s' "${grid#*[}" > "$0.tmp"
-	mv "$0.tmp" "$0.$1"
-}
-resized() {
-	for i in $(seq 400); do
-		[ "$(stty size)" != "$asked_at" ] && return 0
-		sleep 0.05
-	done
-}
-"""
+const GridQuestions := preload("res://realengine/harness/grid_questions.gd")
 
-const COLLAPSING := """ask 1
+const COLLAPSING := """sleep 0.3
+ask 1
 resized
 link='file:///home/user/project/'
 names='src/terminal/grid_00.cpp src/terminal/grid_01.cpp src/terminal/grid_02.cpp src/terminal/grid_03.cpp src/terminal/grid_04.cpp src/terminal/grid_05.cpp src/terminal/grid_06.cpp src/terminal/grid_07.cpp'
@@ -58,7 +40,8 @@ stty sane
 exec sleep 600
 """
 
-const WIDENING := """i=0
+const WIDENING := """sleep 0.3
+i=0
 while [ $i -lt 40 ]; do head -c 70000 /dev/zero | tr '\\0' x; printf '\\r\\n'; i=$((i+1)); done
 ask 1
 resized
@@ -76,22 +59,22 @@ func run_test() -> void:
 
 
 func _collapsed() -> void:
-	var script := _script("collapsed.sh", COLLAPSING)
+	var script := GridQuestions.write_script("collapsed.sh", COLLAPSING)
 	var terminal := _terminal(script, COLLAPSED)
-	check_equal(await _grid(script, 1), [8, 2, 1], "CSI 18 t in a 10 x 10 px control: two rows of one column")
+	check_equal(await GridQuestions.grid(script, 1), [8, 2, 1], "CSI 18 t in a 10 x 10 px control: two rows of one column")
 	terminal.size = Vector2(2 * MARGIN + 35 * CELL.x, 2 * MARGIN + 20 * CELL.y)
-	check_equal(await _grid(script, 2), [8, 20, 35], "CSI 18 t after the hyperlink, on 35 x 20 cells")
+	check_equal(await GridQuestions.grid(script, 2), [8, 20, 35], "CSI 18 t after the hyperlink, on 35 x 20 cells")
 	terminal.size = COLLAPSED
-	check_equal(await _grid(script, 3), [8, 2, 1], "CSI 18 t after the long repeat in the collapsed control")
+	check_equal(await GridQuestions.grid(script, 3), [8, 2, 1], "CSI 18 t after the long repeat in the collapsed control")
 	check(not _exited, "the collapsed terminal's shell still runs")
 	terminal.free()
 
 
 func _very_wide() -> void:
-	var script := _script("wide.sh", WIDENING)
+	var script := GridQuestions.write_script("wide.sh", WIDENING)
 	# Scrollback for all of the lines (2,800,000 characters, 31,819 rows of 88 columns).
 	var terminal := _terminal(script, Vector2(808, 408), 100000)
-	check_equal(await _grid(script, 1), [8, 20, 88], "CSI 18 t in an 808 x 408 px control")
+	check_equal(await GridQuestions.grid(script, 1), [8, 20, 88], "CSI 18 t in an 808 x 408 px control")
 	terminal.size = Vector2(524280, 408)
 	var slowest_ms := 0
 	var path := "%s.2" % script
@@ -101,19 +84,10 @@ func _very_wide() -> void:
 		await get_tree().process_frame
 		slowest_ms = maxi(slowest_ms, Time.get_ticks_msec() - start)
 	print("REALENGINE GRID slowest frame of the refit to a 524280 px wide control: %d ms" % slowest_ms)
-	check_equal(await _grid(script, 2), [8, 20, 1024], "CSI 18 t in a 524280 px wide control: 1024 columns")
+	check_equal(await GridQuestions.grid(script, 2), [8, 20, 1024], "CSI 18 t in a 524280 px wide control: 1024 columns")
 	check(slowest_ms < SLOWEST_FRAME_MS, "the refit's slowest frame took %d ms" % slowest_ms)
 	check(not _exited, "the wide terminal's shell still runs")
 	terminal.free()
-
-
-func _script(name: String, body: String) -> String:
-	var path := OS.get_user_data_dir().path_join(name)
-	var file := FileAccess.open(path, FileAccess.WRITE)
-	file.store_string(ASK + body)
-	file.close()
-	OS.execute("chmod", ["+x", path])
-	return path
 
 
 func _terminal(script: String, size: Vector2, scrollback := 1000) -> Control:
@@ -125,15 +99,3 @@ func _terminal(script: String, size: Vector2, scrollback := 1000) -> Control:
 	terminal.exited.connect(func(_code): _exited = true)
 	add_child(terminal)
 	return terminal
-
-
-## The numbers of the script's answer of the stage ("8;rows;columns"), once it has written
-## it; empty after 20 s.
-func _grid(script: String, stage: int) -> Array:
-	var path := "%s.%d" % [script, stage]
-	var deadline := Time.get_ticks_msec() + 20000
-	while not FileAccess.file_exists(path) and Time.get_ticks_msec() < deadline:
-		await get_tree().process_frame
-	if not FileAccess.file_exists(path):
-		return []
-	return Array(FileAccess.get_file_as_string(path).split(";")).map(func(part): return part.to_int())

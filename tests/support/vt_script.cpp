@@ -1,6 +1,7 @@
 #include "vt_script.h"
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace corvane::test {
@@ -166,6 +167,19 @@ std::optional<VtScript> parse_vt_script(const std::string &p_text, std::string *
 		return std::nullopt;
 	}
 	return script;
+}
+
+std::optional<VtScript> read_vt_script(const std::string &p_path, std::string *r_error) {
+	std::ifstream in(p_path);
+	if (!in) {
+		if (r_error != nullptr) {
+			*r_error = "cannot read " + p_path;
+		}
+		return std::nullopt;
+	}
+	std::stringstream text;
+	text << in.rdbuf();
+	return parse_vt_script(text.str(), r_error);
 }
 
 } // namespace corvane::test

@@ -41,4 +41,7 @@ std::string format_vt_script(const VtScript &p_script);
 // first step is not a grid. r_error (when given) then names the line.
 std::optional<VtScript> parse_vt_script(const std::string &p_text, std::string *r_error = nullptr);
 
+// The script of the file; none when it cannot be read (r_error then says so) or parsed.
+std::optional<VtScript> read_vt_script(const std::string &p_path, std::string *r_error = nullptr);
+
 } // namespace corvane::test

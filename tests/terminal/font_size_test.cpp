@@ -9,6 +9,7 @@
 
 #include "input_test_support.h"
 #include "terminal/startup.h"
+#include "vt_fuzz.h"
 
 namespace corvane {
 namespace {
@@ -150,6 +151,21 @@ TEST_F(FontSize, TheGridFollowsTheSizeLastFittedNotOneStillSettling) {
 	EXPECT_EQ(terminal.state().cols, 100);
 	EXPECT_EQ(terminal.state().rows, 23);
 	EXPECT_TRUE(terminal.state().pending_size.has_value());
+}
+
+TEST_F(FontSize, ASmallerFontWidensTheGridOfAProgramWithAutowrapOff) {
+	start_at(14);
+	terminal.feed(test::history_then_colours());
+	// In a child: the library, widening the screen without reflowing it, would crash the test.
+	const test::ChildRun run = test::run_in_child([this] {
+		adjust_font_pt(terminal.state(), -1, &proportional_metrics);
+		uint16_t cols = 0;
+		ghostty_terminal_get(terminal.emulator(), GHOSTTY_TERMINAL_DATA_COLS, &cols);
+		// 13 px: cells of 8 x 17 on 800 x 400; the coloured characters rejoined at 100 columns.
+		return std::to_string(cols) + "|" + terminal.row_text(21) + "|" + terminal.row_text(22);
+	});
+	ASSERT_TRUE(run.end.survived()) << test::describe_end(run.end);
+	EXPECT_EQ(run.output, "100|" + std::string(100, 'x') + "|" + std::string(20, 'x'));
 }
 
 } // namespace

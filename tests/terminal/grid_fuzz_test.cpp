@@ -1,15 +1,17 @@
 // The grids libghostty-vt survives. Random streams with resizes between their parts are
-// replayed against the real library, each in a child process whose end tells whether the
-// library crashed: every stream survives grids from the grid's lower bound up, and every grid
-// a tiny control gets; a recorded stream crashes the library on a one-row grid and not once
-// the grid's bounds apply.
+// replayed against the real library as a Terminal drives it (its scrollback limit, its resize,
+// its hyperlink filter), each in a child process whose end tells whether the library crashed:
+// every stream survives grids from the grid's lower bound up, and every grid a tiny control
+// gets; a recorded stream crashes the library on a one-row grid and not once the grid's bounds
+// apply.
 //
 // Why two rows at least: with its scrollback bounded by lines, as the add-on once set it, the
 // library crashes on one-row grids (in about one stream in ten); with the byte limit a
 // Terminal now sets, no stream in thousands has crashed it on one row, but two rows cost a
-// Terminal nothing it can show in a control that small, and keep it off that path. The
-// library also crashes, rarely (about one stream in a thousand) and at any size, when a grid
-// holding a long repeat of hyperlinked text is resized; no bound helps there.
+// Terminal nothing it can show in a control that small, and keep it off that path. At any size,
+// the library's own resize crashed about one stream in two thousand (widening while autowrap
+// is off; widen_test.cpp) and its writes about one in twenty-five thousand (scrolling under
+// hyperlinked text; hyperlink_filter_test.cpp); as a Terminal drives it, none in 100,000.
 //
 // The seeds are fixed, so a run is the same every time. CORVANE_GRID_FUZZ_SEEDS=N replays N
 // streams per case instead of the default 40 (a longer search, minutes for thousands), and
@@ -99,8 +101,7 @@ int parallel_replays() {
 }
 
 // The first of the seeds whose replay does not survive.
-std::optional<Crash> first_crash(
-		uint64_t p_first_seed, const GridChooser &p_grids, ScrollbackLimit p_limit = ScrollbackLimit::BYTES) {
+std::optional<Crash> first_crash(uint64_t p_first_seed, const GridChooser &p_grids, const ReplayMode &p_mode = {}) {
 	const int count = seed_count();
 	// In batches, so that a long run stops soon after its first crash.
 	constexpr int BATCH = 32;
@@ -109,7 +110,7 @@ std::optional<Crash> first_crash(
 		for (int i = batch; i < std::min(count, batch + BATCH); ++i) {
 			scripts.push_back(random_vt_script(p_first_seed + static_cast<uint64_t>(i), PARTS, p_grids));
 		}
-		const std::vector<ReplayEnd> ends = replay_in_children(scripts, parallel_replays(), p_limit);
+		const std::vector<ReplayEnd> ends = replay_in_children(scripts, parallel_replays(), p_mode);
 		for (size_t i = 0; i < ends.size(); ++i) {
 			if (!ends[i].survived()) {
 				return Crash{ p_first_seed + static_cast<uint64_t>(batch) + i, std::move(scripts[i]), ends[i] };
@@ -117,16 +118,6 @@ std::optional<Crash> first_crash(
 		}
 	}
 	return std::nullopt;
-}
-
-VtScript read_fixture(const std::string &p_name) {
-	std::ifstream in(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name);
-	std::stringstream text;
-	text << in.rdbuf();
-	std::string error;
-	std::optional<VtScript> script = parse_vt_script(text.str(), &error);
-	EXPECT_TRUE(script) << p_name << ": " << error;
-	return script.value_or(VtScript{ VtStep::grid(1, 1) });
 }
 
 TEST(GridFuzz, EveryStreamSurvivesGridsFromTheLowerBoundUp) {
@@ -137,7 +128,8 @@ TEST(GridFuzz, EveryStreamSurvivesGridsFromTheLowerBoundUp) {
 
 TEST(GridFuzz, OneRowGridsCrashTheLibraryWhenItsScrollbackIsBoundedByLines) {
 	// What the lower bound keeps a Terminal away from.
-	const std::optional<Crash> crash = first_crash(1, grids_from(GridSize{ 1, 1 }), ScrollbackLimit::LINES);
+	const std::optional<Crash> crash =
+			first_crash(1, grids_from(GridSize{ 1, 1 }), ReplayMode{ ScrollbackLimit::LINES, false, true });
 	ASSERT_TRUE(crash) << "every stream survived one-row grids";
 	EXPECT_LT(grid_at(crash->script, crash->end.step).rows, GRID_MIN_ROWS) << crash->describe();
 }
@@ -173,7 +165,7 @@ TEST(GridFuzz, EveryGridATinyControlGetsSurvives) {
 
 TEST(GridFuzz, RecordedStreamCrashesOneRowAndNotWithinTheBounds) {
 	const VtScript recorded = read_fixture("one_row_hyperlink_rep.vt");
-	const ReplayEnd as_recorded = replay_in_child(recorded, ScrollbackLimit::LINES);
+	const ReplayEnd as_recorded = replay_in_child(recorded, ReplayMode{ ScrollbackLimit::LINES, false, true });
 	EXPECT_EQ(as_recorded.signal, SIGSEGV) << describe_end(recorded, as_recorded);
 	ASSERT_LT(as_recorded.step, recorded.size());
 	EXPECT_LT(grid_at(recorded, as_recorded.step).rows, GRID_MIN_ROWS) << describe_end(recorded, as_recorded);
@@ -189,7 +181,7 @@ TEST(GridFuzz, RecordedStreamCrashesOneRowAndNotWithinTheBounds) {
 		}
 	}
 	for (const ScrollbackLimit limit : { ScrollbackLimit::LINES, ScrollbackLimit::BYTES }) {
-		const ReplayEnd through_bounds = replay_in_child(bounded, limit);
+		const ReplayEnd through_bounds = replay_in_child(bounded, ReplayMode{ limit, false, true });
 		EXPECT_TRUE(through_bounds.survived()) << describe_end(bounded, through_bounds);
 	}
 }

@@ -7,12 +7,21 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
+#include <span>
+#include <sstream>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "vt/hyperlink_filter.h"
 #include "vt/vt_handle.h"
+#include "vt/vt_modes.h"
+#include "vt/vt_resize.h"
+#include "vt_text.h"
 
 namespace corvane::test {
 
@@ -165,40 +174,79 @@ private:
 	std::atomic<size_t> *steps = nullptr;
 };
 
-[[noreturn]] void replay_here(const VtScript &p_script, ScrollbackLimit p_limit, SharedSteps &p_steps, size_t p_child) {
-	// A crash ends the child with its own signal, also where a sanitizer would catch it, print
-	// a report and exit instead.
+// In a child: a crash ends it with its own signal, also where a sanitizer would catch it,
+// print a report and exit instead; a hang ends it with SIGALRM.
+void prepare_child() {
 	for (const int crash : { SIGSEGV, SIGBUS, SIGFPE, SIGILL }) {
 		std::signal(crash, SIG_DFL);
 	}
 	alarm(REPLAY_SECONDS);
+}
+
+// The terminal of the script's first grid, its scrollback bounded as p_mode says.
+VtResult<TerminalHandle> make_replay_terminal(const VtScript &p_script, const ReplayMode &p_mode) {
 	auto terminal = make_terminal(p_script[0].cols, p_script[0].rows, SCROLLBACK_LINES);
-	if (terminal && p_limit == ScrollbackLimit::LINES) {
+	if (terminal && p_mode.limit == ScrollbackLimit::LINES) {
 		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_BYTES, nullptr);
 		ghostty_terminal_set(terminal->get(), GHOSTTY_TERMINAL_OPT_SCROLLBACK_MAX_LINES, &SCROLLBACK_LINES);
 	}
+	return terminal;
+}
+
+[[noreturn]] void replay_here(
+		const VtScript &p_script, const ReplayMode &p_mode, SharedSteps &p_steps, size_t p_child) {
+	prepare_child();
+	auto terminal = make_replay_terminal(p_script, p_mode);
 	auto render_state = make_render_state();
 	if (!terminal || !render_state) {
 		_exit(2);
 	}
-	for (size_t i = 1; i < p_script.size(); ++i) {
-		p_steps.set(p_child, i);
-		const VtStep &step = p_script[i];
-		if (step.kind == VtStep::GRID) {
-			ghostty_terminal_resize(terminal->get(), step.cols, step.rows, 8, 16);
-			// As a Terminal does on every grid change: the scrollback's bytes follow the width.
-			if (p_limit == ScrollbackLimit::BYTES) {
-				(void)limit_scrollback(terminal->get(), SCROLLBACK_LINES, step.cols, step.rows);
-			}
-			continue;
-		}
-		ghostty_terminal_vt_write(
-				terminal->get(), reinterpret_cast<const uint8_t *>(step.bytes.data()), step.bytes.size());
-		ghostty_render_state_update(render_state->get(), terminal->get());
-	}
+	play_steps(terminal->get(), render_state->get(), p_script, p_mode,
+			[&p_steps, p_child](size_t p_step) { p_steps.set(p_child, p_step); });
 	// Past the last step: the end of the replay, not any step of it.
 	p_steps.set(p_child, p_script.size());
 	_exit(0);
+}
+
+// How the child ended, from its wait status.
+ReplayEnd end_of(int p_status) {
+	ReplayEnd end;
+	if (WIFSIGNALED(p_status)) {
+		end.signal = WTERMSIG(p_status);
+	} else {
+		end.exit_status = WEXITSTATUS(p_status);
+	}
+	return end;
+}
+
+// The cursor, two modes and the screen's text, as lines for the test to read back.
+std::string describe_screen(GhosttyTerminal p_terminal) {
+	uint16_t x = 0;
+	uint16_t y = 0;
+	ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_CURSOR_X, &x);
+	ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_CURSOR_Y, &y);
+	const VtResult<bool> autowrap = query_mode(p_terminal, dec_private_mode(7));
+	const VtResult<bool> origin = query_mode(p_terminal, dec_private_mode(6));
+	return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(autowrap && *autowrap) + " " +
+			std::to_string(origin && *origin) + "\n" + screen_text(p_terminal);
+}
+
+std::optional<ScreenSeen> parse_screen(const std::string &p_output) {
+	std::istringstream in(p_output);
+	ScreenSeen seen;
+	int autowrap = 0;
+	int origin = 0;
+	if (!(in >> seen.x >> seen.y >> autowrap >> origin)) {
+		return std::nullopt;
+	}
+	seen.autowrap = autowrap != 0;
+	seen.origin = origin != 0;
+	std::string line;
+	std::getline(in, line); // the rest of the first line
+	while (std::getline(in, line)) {
+		seen.lines.push_back(line);
+	}
+	return seen;
 }
 
 } // namespace
@@ -235,8 +283,38 @@ VtScript random_vt_script(uint64_t p_seed, int p_parts, const GridChooser &p_gri
 	return script;
 }
 
+void play_steps(GhosttyTerminal p_terminal, GhosttyRenderState p_render_state, const VtScript &p_script,
+		const ReplayMode &p_mode, const std::function<void(size_t)> &p_entering) {
+	HyperlinkFilter hyperlinks;
+	for (size_t i = 1; i < p_script.size(); ++i) {
+		if (p_entering) {
+			p_entering(i);
+		}
+		const VtStep &step = p_script[i];
+		const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(step.bytes.data()), step.bytes.size());
+		if (step.kind == VtStep::GRID) {
+			if (p_mode.library_resize) {
+				ghostty_terminal_resize(p_terminal, step.cols, step.rows, 8, 16);
+			} else {
+				(void)resize_terminal(p_terminal, step.cols, step.rows, 8, 16);
+			}
+			// As a Terminal does on every grid change: the scrollback's bytes follow the width.
+			if (p_mode.limit == ScrollbackLimit::BYTES) {
+				(void)limit_scrollback(p_terminal, SCROLLBACK_LINES, step.cols, step.rows);
+			}
+			continue;
+		}
+		if (p_mode.library_links) {
+			ghostty_terminal_vt_write(p_terminal, bytes.data(), bytes.size());
+		} else {
+			hyperlinks.feed(p_terminal, bytes);
+		}
+		ghostty_render_state_update(p_render_state, p_terminal);
+	}
+}
+
 std::vector<ReplayEnd> replay_in_children(
-		const std::vector<VtScript> &p_scripts, int p_parallel, ScrollbackLimit p_limit) {
+		const std::vector<VtScript> &p_scripts, int p_parallel, const ReplayMode &p_mode) {
 	std::vector<ReplayEnd> ends(p_scripts.size());
 	SharedSteps steps(p_scripts.size());
 	std::map<pid_t, size_t> running;
@@ -245,7 +323,7 @@ std::vector<ReplayEnd> replay_in_children(
 		while (next < p_scripts.size() && running.size() < static_cast<size_t>(std::max(1, p_parallel))) {
 			const pid_t child = fork();
 			if (child == 0) {
-				replay_here(p_scripts[next], p_limit, steps, next);
+				replay_here(p_scripts[next], p_mode, steps, next);
 			}
 			if (child < 0) {
 				ends[next].exit_status = -1;
@@ -267,12 +345,8 @@ std::vector<ReplayEnd> replay_in_children(
 			if (ended < 0) {
 				end.exit_status = -1;
 			} else {
+				end = end_of(status);
 				end.step = steps.get(child->second);
-				if (WIFSIGNALED(status)) {
-					end.signal = WTERMSIG(status);
-				} else {
-					end.exit_status = WEXITSTATUS(status);
-				}
 			}
 			child = running.erase(child);
 			any_ended = true;
@@ -284,8 +358,96 @@ std::vector<ReplayEnd> replay_in_children(
 	return ends;
 }
 
-ReplayEnd replay_in_child(const VtScript &p_script, ScrollbackLimit p_limit) {
-	return replay_in_children({ p_script }, 1, p_limit).front();
+ReplayEnd replay_in_child(const VtScript &p_script, const ReplayMode &p_mode) {
+	return replay_in_children({ p_script }, 1, p_mode).front();
+}
+
+ChildRun run_in_child(const std::function<std::string()> &p_body) {
+	ChildRun run;
+	int pipe_ends[2];
+	if (pipe(pipe_ends) != 0) {
+		run.end.exit_status = -1;
+		return run;
+	}
+	const pid_t child = fork();
+	if (child == 0) {
+		close(pipe_ends[0]);
+		prepare_child();
+		const std::string output = p_body();
+		for (size_t done = 0; done < output.size();) {
+			const ssize_t n = write(pipe_ends[1], output.data() + done, output.size() - done);
+			if (n <= 0 && errno != EINTR) {
+				_exit(3);
+			}
+			done += n > 0 ? static_cast<size_t>(n) : 0;
+		}
+		_exit(0);
+	}
+	close(pipe_ends[1]);
+	if (child < 0) {
+		close(pipe_ends[0]);
+		run.end.exit_status = -1;
+		return run;
+	}
+	char buffer[4096];
+	for (;;) {
+		const ssize_t n = read(pipe_ends[0], buffer, sizeof(buffer));
+		if (n > 0) {
+			run.output.append(buffer, static_cast<size_t>(n));
+		} else if (n == 0 || errno != EINTR) {
+			break;
+		}
+	}
+	close(pipe_ends[0]);
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0) {
+		if (errno != EINTR) {
+			run.end.exit_status = -1;
+			return run;
+		}
+	}
+	run.end = end_of(status);
+	return run;
+}
+
+std::optional<ScreenSeen> look_after_replay(const VtScript &p_script, const ReplayMode &p_mode, ReplayEnd *r_end) {
+	const ChildRun run = run_in_child([&] {
+		auto terminal = make_replay_terminal(p_script, p_mode);
+		auto render_state = make_render_state();
+		if (!terminal || !render_state) {
+			return std::string();
+		}
+		play_steps(terminal->get(), render_state->get(), p_script, p_mode);
+		return describe_screen(terminal->get());
+	});
+	*r_end = run.end;
+	if (!run.end.survived()) {
+		return std::nullopt;
+	}
+	return parse_screen(run.output);
+}
+
+size_t count_of(const std::vector<std::string> &p_lines, char p_c) {
+	size_t count = 0;
+	for (const std::string &line : p_lines) {
+		count += static_cast<size_t>(std::count(line.begin(), line.end(), p_c));
+	}
+	return count;
+}
+
+std::string history_then_colours() {
+	std::string bytes = "x\x1b[47999b\r\n";
+	for (int colour = 0; colour < 120; ++colour) {
+		bytes += "\x1b[38;2;255;" + std::to_string(2 * colour) + ";" + std::to_string(255 - 2 * colour) + "mx";
+	}
+	return bytes + "\x1b[m\x1b[H\x1b[?7l";
+}
+
+VtScript read_fixture(const std::string &p_name) {
+	std::string error;
+	std::optional<VtScript> script = read_vt_script(std::string(CORVANE_TERMINAL_FIXTURES) + "/" + p_name, &error);
+	EXPECT_TRUE(script) << p_name << ": " << error;
+	return script.value_or(VtScript{ VtStep::grid(1, 1) });
 }
 
 GridSize grid_at(const VtScript &p_script, size_t p_step) {
@@ -298,14 +460,21 @@ GridSize grid_at(const VtScript &p_script, size_t p_step) {
 	return grid;
 }
 
-std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end) {
+std::string describe_end(const ReplayEnd &p_end) {
 	if (p_end.survived()) {
 		return "survived";
 	}
-	std::string text = "exit status " + std::to_string(p_end.exit_status);
 	if (p_end.signal != 0) {
 		const char *name = sigabbrev_np(p_end.signal);
-		text = name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(p_end.signal);
+		return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(p_end.signal);
+	}
+	return "exit status " + std::to_string(p_end.exit_status);
+}
+
+std::string describe_end(const VtScript &p_script, const ReplayEnd &p_end) {
+	const std::string text = describe_end(p_end);
+	if (p_end.survived()) {
+		return text;
 	}
 	if (p_end.step >= p_script.size()) {
 		return text + " after the last step";

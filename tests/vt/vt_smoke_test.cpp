@@ -4,6 +4,7 @@
 #include "vt/ghostty_vt.h"
 #include "vt/vt_handle.h"
 #include "vt/vt_modes.h"
+#include "vt_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@
 namespace corvane {
 namespace {
 
-void feed(GhosttyTerminal p_terminal, std::string_view p_bytes) {
-	ghostty_terminal_vt_write(p_terminal, reinterpret_cast<const uint8_t *>(p_bytes.data()), p_bytes.size());
-}
+using test::feed;
 
 // The text of the first viewport row, read cell by cell from the render state.
 std::string first_row_text(GhosttyTerminal p_terminal) {
@@ -52,33 +51,12 @@ std::string first_row_text(GhosttyTerminal p_terminal) {
 	return text;
 }
 
-std::string formatted_screen(GhosttyTerminal p_terminal) {
-	GhosttyFormatterTerminalOptions options{};
-	options.size = sizeof(options);
-	options.emit = GHOSTTY_FORMATTER_FORMAT_PLAIN;
-	options.trim = true;
-	options.extra.size = sizeof(options.extra);
-	options.extra.screen.size = sizeof(options.extra.screen);
-	GhosttyFormatter formatter = nullptr;
-	GhosttyResult code = ghostty_formatter_terminal_new(nullptr, &formatter, p_terminal, options);
-	auto made = adopt_vt_handle(code, formatter, ghostty_formatter_free);
-	EXPECT_TRUE(made);
-	if (!made) {
-		return {};
-	}
-	uint8_t *data = nullptr;
-	size_t size = 0;
-	EXPECT_EQ(ghostty_formatter_format_alloc(made->get(), nullptr, &data, &size), GHOSTTY_SUCCESS);
-	VtBytes bytes(data, size);
-	return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-}
-
 TEST(VtSmoke, FedTextReadsBackThroughRenderStateAndFormatter) {
 	auto terminal = make_terminal(80, 24, 1000);
 	ASSERT_TRUE(terminal);
 	feed(terminal->get(), "hello");
 	EXPECT_EQ(first_row_text(terminal->get()), "hello");
-	EXPECT_EQ(formatted_screen(terminal->get()), "hello");
+	EXPECT_EQ(test::screen_text(terminal->get()), "hello");
 	uint16_t cursor_x = 0;
 	ASSERT_EQ(ghostty_terminal_get(terminal->get(), GHOSTTY_TERMINAL_DATA_CURSOR_X, &cursor_x), GHOSTTY_SUCCESS);
 	EXPECT_EQ(cursor_x, 5);
@@ -108,6 +86,28 @@ TEST(VtSmoke, ModeQueryFollowsTheShell) {
 	EXPECT_TRUE(*after);
 	auto unknown = query_mode(terminal->get(), dec_private_mode(31999));
 	EXPECT_FALSE(unknown);
+}
+
+TEST(VtSmoke, SetModeChangesTheModeAlone) {
+	auto terminal = make_terminal(80, 24, 1000);
+	ASSERT_TRUE(terminal);
+	feed(terminal->get(), "\x1b[10;20r\x1b[5;7H");
+	// CSI ? 6 h would also home the cursor into the scroll region; the option moves nothing.
+	ASSERT_TRUE(set_mode(terminal->get(), dec_private_mode(6), true));
+	auto origin = query_mode(terminal->get(), dec_private_mode(6));
+	ASSERT_TRUE(origin);
+	EXPECT_TRUE(*origin);
+	uint16_t x = 0;
+	uint16_t y = 0;
+	ASSERT_EQ(ghostty_terminal_get(terminal->get(), GHOSTTY_TERMINAL_DATA_CURSOR_X, &x), GHOSTTY_SUCCESS);
+	ASSERT_EQ(ghostty_terminal_get(terminal->get(), GHOSTTY_TERMINAL_DATA_CURSOR_Y, &y), GHOSTTY_SUCCESS);
+	EXPECT_EQ(x, 6);
+	EXPECT_EQ(y, 4);
+	ASSERT_TRUE(set_mode(terminal->get(), dec_private_mode(6), false));
+	origin = query_mode(terminal->get(), dec_private_mode(6));
+	ASSERT_TRUE(origin);
+	EXPECT_FALSE(*origin);
+	EXPECT_FALSE(set_mode(terminal->get(), dec_private_mode(31999), true));
 }
 
 // Replies the terminal writes back, collected by the write callback.
