@@ -11,8 +11,8 @@
 //    slices for a while. Printed: the library's ns per byte, the tallies' bound per byte,
 //    and their ratio, which must stay below 1 (the bound is the most a slice may take); the
 //    largest ratio of each grid is printed last.
-// 2. Tallying (which the reader thread does as it reads): the time to tally plain text and
-//    coloured text, against the time the library takes to parse them.
+// 2. Tallying (which the drain does on the main thread, ahead of feeding): the time to tally
+//    plain text and coloured text, against the time the library takes to parse them.
 //
 // The library alone, no engine. Timings vary with the machine; the ratios are what count.
 
@@ -155,8 +155,8 @@ void tallying() {
 		}
 		const double tally = (seconds_now() - start) * 1e9 / static_cast<double>(bytes.size());
 		const auto [library, bound] = measure(200, 60, data, 5.0);
-		std::printf("tallying %-5s %.3f ns/B, the library %.3f ns/B: %.1f%% beside it on the reader thread\n",
-				kind.name, tally, library, 100.0 * tally / library);
+		std::printf("tallying %-5s %.3f ns/B, the library %.3f ns/B: %.1f%% on top\n", kind.name, tally, library,
+				100.0 * tally / library);
 		(void)bound;
 	}
 }

@@ -41,16 +41,36 @@ struct Slice {
 	double cost = 0;
 };
 
-// The tallies whose worst case fits p_allowance, within p_available bytes and READ_CHUNK; when
-// none fits and p_at_least_one, the first.
-Slice plan_slice(std::span<const FeedTally> p_tallies, size_t p_available, double p_allowance, bool p_at_least_one,
-		const FeedCosts &p_costs) {
+// The tallies of the waiting bytes from their front, covering READ_CHUNK of them or all there
+// are: those tallied before and not fed yet, and as many more as that takes.
+std::span<const FeedTally> tallies_ahead(FeedPace &r_pace, std::span<const uint8_t> p_waiting) {
+	size_t covered = 0;
+	for (size_t i = r_pace.next; i < r_pace.tallies.size(); ++i) {
+		covered += r_pace.tallies[i].bytes;
+	}
+	const size_t wanted = std::min(p_waiting.size(), READ_CHUNK);
+	if (covered < wanted) {
+		r_pace.tallies.erase(r_pace.tallies.begin(), r_pace.tallies.begin() + static_cast<ptrdiff_t>(r_pace.next));
+		r_pace.next = 0;
+		const std::span<const uint8_t> more = p_waiting.subspan(covered, wanted - covered);
+		const size_t kept = r_pace.tallies.size();
+		r_pace.tallies.resize(kept + FeedTallier::most_tallies(more.size()));
+		const size_t made = r_pace.tallier.count(more, std::span<FeedTally>(r_pace.tallies).subspan(kept));
+		r_pace.tallies.resize(kept + made);
+	}
+	return std::span<const FeedTally>(r_pace.tallies).subspan(r_pace.next);
+}
+
+// The tallies whose worst case fits p_allowance, within READ_CHUNK; when none fits and
+// p_at_least_one, the first.
+Slice plan_slice(
+		std::span<const FeedTally> p_tallies, double p_allowance, bool p_at_least_one, const FeedCosts &p_costs) {
 	Slice slice;
 	for (const FeedTally &tally : p_tallies) {
 		const double cost = tally.cost(p_costs);
 		const size_t bytes = slice.bytes + tally.bytes;
 		const bool fits = slice.cost + cost <= p_allowance && bytes <= READ_CHUNK;
-		if (bytes > p_available || !(fits || (slice.tallies == 0 && p_at_least_one))) {
+		if (!(fits || (slice.tallies == 0 && p_at_least_one))) {
 			break;
 		}
 		slice.tallies += 1;
@@ -84,14 +104,14 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 		}
 		// Planned at the scale, a slice takes at most SLICE_TIME, and at most the time left.
 		const double planned = std::min(std::max(left, 0.0), static_cast<double>(SLICE_TIME.count()));
-		const Slice slice =
-				plan_slice(p_source.tallies(), waiting.size(), planned / r_pace.bound_scale, first, p_costs);
+		const Slice slice = plan_slice(tallies_ahead(r_pace, waiting), planned / r_pace.bound_scale, first, p_costs);
 		if (slice.bytes == 0) {
 			report.left = true;
 			break;
 		}
 		p_feed(waiting.first(slice.bytes));
-		p_source.consume(slice.tallies, slice.bytes);
+		p_source.consume(slice.bytes);
+		r_pace.next += slice.tallies;
 		report.bytes += slice.bytes;
 		report.got = true;
 		const std::chrono::nanoseconds before = now;

@@ -5,12 +5,12 @@
 // time budget per frame.
 //
 // A time budget holds only if no slice can take much longer than planned, and the emulator's
-// cost per byte varies ten-thousandfold with what the bytes are (feed_cost.h). So each slice is
-// cut where the worst case of its own bytes, as their tallies give it, reaches the time planned
-// for it, scaled by what recent slices took of their worst case (the output is seldom as costly
-// as it could be). The scale never goes below LEAST_BOUND_SCALE and a slice is never
-// planned longer than SLICE_TIME, so no slice can take more than SLICE_TIME / LEAST_BOUND_SCALE
-// whatever its bytes, however cheap the ones before it were; the slice after a costlier one is
+// cost per byte varies ten-thousandfold with what the bytes are (vt/feed_cost.h). So the bytes
+// are tallied a little ahead of feeding, and each slice is cut where the worst case of its own
+// bytes, as their tallies give it, reaches the time planned for it, scaled by what recent slices
+// took of their worst case (the output is seldom as costly as it could be). The scale never goes below
+// LEAST_BOUND_SCALE and a slice is never planned longer than SLICE_TIME, so no slice can take more than SLICE_TIME /
+// LEAST_BOUND_SCALE whatever its bytes, however cheap the ones before it were; the slice after a costlier one is
 // planned at its scale.
 //
 // Main thread only. Feeding runs the emulator's callbacks synchronously.
@@ -51,16 +51,13 @@ struct DrainReport {
 	std::chrono::nanoseconds spent{ 0 }; // the time the feeding took
 };
 
-// Where the bytes come from: the reader's ring (pty_reader.h) or, in tests, a script. The bytes
-// come tallied (feed_cost.h): the first tally counts the oldest waiting bytes, and no tally
-// reaches past the bytes readable() gives at once.
+// Where the bytes come from: the reader's ring (pty_reader.h) or, in tests, a script. Only the
+// drain consumes them.
 struct ByteSource {
 	// The oldest waiting bytes that lie next to each other; empty when none wait now.
 	std::function<std::span<const uint8_t>()> readable;
-	// The tallies of the waiting bytes, oldest first, as many as lie next to each other.
-	std::function<std::span<const FeedTally>()> tallies;
-	// Drops that many of the oldest tallies and their bytes.
-	std::function<void(size_t p_tallies, size_t p_bytes)> consume;
+	// Drops that many of them.
+	std::function<void(size_t)> consume;
 	// Nothing waits and nothing more will come.
 	std::function<bool()> finished;
 };
@@ -74,6 +71,11 @@ struct FeedPace {
 	// (the worst case), at least LEAST_BOUND_SCALE; above 1 on a machine slower than the one the
 	// bounds were measured on.
 	double bound_scale = 1.0;
+	// The tallies of the oldest waiting bytes not fed yet, from `next` on; the tallier follows
+	// the escape sequences of everything tallied so far.
+	FeedTallier tallier;
+	std::vector<FeedTally> tallies;
+	size_t next = 0;
 };
 
 // The monotonic clock the drain measures with.
@@ -83,8 +85,8 @@ std::chrono::nanoseconds feed_clock_now();
 // (READ_BUDGET) or p_time is spent; at most READ_BUDGET + READ_CHUNK - 1 bytes. Each slice is
 // planned to take at most the time left and SLICE_TIME (its tallies' worst case on a p_costs
 // grid at the pace's scale); when p_time is positive but the first tally waiting may cost more
-// than all of it, that one is fed alone, so that every terminal moves on. p_pace is updated with
-// what was measured.
+// than all of it, that one is fed alone, so that every terminal moves on. The bytes are tallied
+// up to READ_CHUNK ahead of what is fed; p_pace keeps the tallies and what was measured.
 DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, std::chrono::nanoseconds p_time,
 		const FeedCosts &p_costs, FeedPace &r_pace, const FeedClock &p_clock = &feed_clock_now);
 

@@ -58,8 +58,7 @@ DrainReport drain(State &p_state, double p_delta) {
 	GhosttyTerminal terminal = p_state.emulator.get();
 	const ByteSource source{
 		[&reader] { return reader.readable(); },
-		[&reader] { return reader.tallies(); },
-		[&reader](size_t p_tallies, size_t p_bytes) { reader.consume(p_tallies, p_bytes); },
+		[&reader](size_t p_count) { reader.consume(p_count); },
 		[&reader] { return reader.finished(); },
 	};
 	const FeedTime time = p_state.feed_share.begin(p_delta);

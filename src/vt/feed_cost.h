@@ -4,8 +4,8 @@
 // The emulator's cost per byte spans four orders of magnitude: plain text parses at a few
 // nanoseconds a byte, but one repeat (CSI 65535 b), screen alignment (ESC # 8) or full reset
 // (ESC c) of a few bytes rewrites up to a whole screen or 65535 cells. A slice sized from the
-// pace of the text before it would meet such a sequence unprepared. So the output is tallied as
-// it is read: a tally counts a stretch of bytes, its line feeds and the sequences it holds that
+// pace of the text before it would meet such a sequence unprepared. So the output is tallied a
+// little ahead of feeding: a tally counts a stretch of bytes, its line feeds and the sequences it holds that
 // are known to be cheap (colours, cursor moves, the modes of everyday programs), and a stretch
 // ends with each sequence whose work grows with the grid or a count (with that count), or that
 // the tallier does not know. At feeding time a tally's cost is its counts times the worst cases
@@ -14,7 +14,7 @@
 // what it measures (drain.h).
 //
 // Pure; no thread rule. A tallier follows the escape sequences across the pieces it is given, so
-// one tallier counts one stream, in order; the reader thread keeps one per terminal.
+// one tallier counts one stream, in order; each terminal's drain keeps one.
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -56,46 +55,20 @@ void write_all(int p_fd, const std::vector<uint8_t> &p_bytes) {
 	}
 }
 
-// Takes up to p_most whole tallies and their bytes from the reader into r_taken (no tally is
-// cut); answers the bytes taken.
-size_t take_tallies(PtyReader &p_reader, size_t p_most, std::vector<uint8_t> &r_taken) {
-	const std::span<const uint8_t> ready = p_reader.readable();
-	size_t tallies = 0;
-	size_t bytes = 0;
-	for (const FeedTally &tally : p_reader.tallies()) {
-		if (tallies == p_most || bytes + tally.bytes > ready.size()) {
-			break;
-		}
-		++tallies;
-		bytes += tally.bytes;
-	}
-	r_taken.insert(r_taken.end(), ready.begin(), ready.begin() + static_cast<ptrdiff_t>(bytes));
-	p_reader.consume(tallies, bytes);
-	return bytes;
-}
-
-// Takes whole tallies until at least p_count bytes were taken (or nothing more is there).
-size_t take_bytes(PtyReader &p_reader, size_t p_count, std::vector<uint8_t> &r_taken) {
-	size_t taken = 0;
-	while (taken < p_count) {
-		const size_t bytes = take_tallies(p_reader, 1, r_taken);
-		if (bytes == 0) {
-			break;
-		}
-		taken += bytes;
-	}
-	return taken;
-}
-
-// Takes from the reader a few tallies at a time until it is finished or the time is up.
+// Takes from the reader in pieces of varying size until it is finished or the time is up.
 std::vector<uint8_t> take_all(PtyReader &p_reader, std::chrono::seconds p_limit) {
 	std::vector<uint8_t> taken;
 	std::mt19937 generator(7);
 	const auto deadline = std::chrono::steady_clock::now() + p_limit;
 	while (!p_reader.finished() && std::chrono::steady_clock::now() < deadline) {
-		if (take_tallies(p_reader, 1 + generator() % 3, taken) == 0) {
+		const std::span<const uint8_t> ready = p_reader.readable();
+		if (ready.empty()) {
 			std::this_thread::sleep_for(100us);
+			continue;
 		}
+		const size_t count = std::min<size_t>(ready.size(), 1 + generator() % 3000);
+		taken.insert(taken.end(), ready.begin(), ready.begin() + static_cast<ptrdiff_t>(count));
+		p_reader.consume(count);
 	}
 	return taken;
 }
@@ -141,7 +114,10 @@ TEST(PtyReader, AFullRingHoldsTheWriterBackLosesNothingAndStillStopsAtOnce) {
 	std::vector<uint8_t> taken;
 	const auto deadline = std::chrono::steady_clock::now() + 30s;
 	while (taken.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
-		if (take_tallies(**reader, SIZE_MAX, taken) == 0) {
+		const std::span<const uint8_t> ready = (*reader)->readable();
+		taken.insert(taken.end(), ready.begin(), ready.end());
+		(*reader)->consume(ready.size());
+		if (ready.empty()) {
 			std::this_thread::sleep_for(100us);
 		}
 	}
@@ -188,19 +164,27 @@ TEST(PtyReader, FillsTheRingOnlyToTheLimitItIsGiven) {
 	EXPECT_EQ(wait_for_waiting(ring, 256u << 10), 256u << 10);
 	ring.set_limit(4096);
 	std::vector<uint8_t> taken;
-	const size_t first = take_bytes(ring, 200u << 10, taken);
+	auto take = [&](size_t p_count) {
+		while (p_count > 0) {
+			const std::span<const uint8_t> ready = ring.readable();
+			const size_t count = std::min(p_count, ready.size());
+			taken.insert(taken.end(), ready.begin(), ready.begin() + static_cast<ptrdiff_t>(count));
+			ring.consume(count);
+			p_count -= count;
+		}
+	};
+	take(200u << 10);
 	std::this_thread::sleep_for(20ms);
-	EXPECT_EQ(ring.waiting(), (256u << 10) - first) << "nothing is read while more than the limit waits";
-	take_bytes(ring, ring.waiting(), taken);
+	EXPECT_EQ(ring.waiting(), 56u << 10) << "nothing is read while more than the limit waits";
+	take(56u << 10);
 	EXPECT_EQ(wait_for_waiting(ring, 4096), 4096u);
 
 	// Nothing is lost on the way.
 	ring.set_limit(1u << 20);
 	const auto deadline = std::chrono::steady_clock::now() + 30s;
 	while (taken.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
-		if (take_tallies(ring, SIZE_MAX, taken) == 0) {
-			std::this_thread::sleep_for(100us);
-		}
+		take(ring.readable().size());
+		std::this_thread::sleep_for(100us);
 	}
 	writer.join();
 	EXPECT_TRUE(taken == sent);

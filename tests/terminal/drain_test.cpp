@@ -31,13 +31,14 @@ using std::chrono::nanoseconds;
 // The grid of a small pane (316 x 196 px at 14 pt), and the costs of its bytes at most.
 const FeedCosts SMALL_PANE = FeedCosts::for_grid(34, 9);
 
-// Bytes tallied as a reader tallies them: a piece at a time, once everything before it was
-// taken. `bytes_at` gives p_count bytes from offset p_at, next to each other.
-class TalliedSource {
+// Bytes handed out a piece at a time, once everything before it was taken, as a reader hands
+// out the part of its ring up to its end. `bytes_at` gives p_count bytes from offset p_at, next
+// to each other.
+class PieceSource {
 public:
 	using Bytes = std::function<std::span<const uint8_t>(size_t p_at, size_t p_count)>;
 
-	TalliedSource(size_t p_total, size_t p_piece, bool p_ends, Bytes p_bytes_at) :
+	PieceSource(size_t p_total, size_t p_piece, bool p_ends, Bytes p_bytes_at) :
 		total(p_total), piece(p_piece), ends(p_ends), bytes_at(std::move(p_bytes_at)) {}
 
 	size_t consumed() const { return taken; }
@@ -46,41 +47,22 @@ public:
 	ByteSource source() {
 		return ByteSource{
 			[this] {
-				read_next();
-				return bytes_at(taken, counted - taken);
+				if (taken == handed) {
+					handed = std::min(total, handed + piece);
+				}
+				return bytes_at(taken, handed - taken);
 			},
-			[this] {
-				read_next();
-				return std::span<const FeedTally>(pending).subspan(next);
-			},
-			[this](size_t p_tallies, size_t p_bytes) {
-				next += p_tallies;
-				taken += p_bytes;
-			},
+			[this](size_t p_count) { taken += p_count; },
 			[this] { return ends && done(); },
 		};
 	}
 
 private:
-	void read_next() {
-		if (taken < counted || counted == total) {
-			return;
-		}
-		const std::span<const uint8_t> bytes = bytes_at(counted, std::min(piece, total - counted));
-		pending.assign(FeedTallier::most_tallies(bytes.size()), FeedTally{});
-		pending.resize(tallier.count(bytes, pending));
-		next = 0;
-		counted += bytes.size();
-	}
-
 	size_t total;
 	size_t piece;
 	bool ends;
 	Bytes bytes_at;
-	FeedTallier tallier;
-	std::vector<FeedTally> pending;
-	size_t next = 0;
-	size_t counted = 0;
+	size_t handed = 0;
 	size_t taken = 0;
 };
 
@@ -88,7 +70,7 @@ private:
 // part up to its end), then nothing; ended once they are all consumed when `ends`.
 struct ScriptedSource {
 	ScriptedSource(size_t p_total, size_t p_piece = READ_CHUNK, bool p_ends = false, std::string p_pattern = "x") :
-		pattern(std::move(p_pattern)), tallied(p_total, p_piece, p_ends, [this](size_t p_at, size_t p_count) {
+		pattern(std::move(p_pattern)), pieces(p_total, p_piece, p_ends, [this](size_t p_at, size_t p_count) {
 			const size_t phase = p_at % pattern.size();
 			while (repeated.size() < phase + p_count) {
 				repeated.insert(repeated.end(), pattern.begin(), pattern.end());
@@ -96,12 +78,12 @@ struct ScriptedSource {
 			return std::span<const uint8_t>(repeated).subspan(phase, p_count);
 		}) {}
 
-	ByteSource source() { return tallied.source(); }
-	size_t consumed() const { return tallied.consumed(); }
+	ByteSource source() { return pieces.source(); }
+	size_t consumed() const { return pieces.consumed(); }
 
 	std::string pattern;
 	std::vector<uint8_t> repeated;
-	TalliedSource tallied;
+	PieceSource pieces;
 };
 
 // A clock that moves by the cost of the bytes fed since it was last read.
@@ -242,16 +224,16 @@ struct CostlyStream {
 // what the bytes fed cost.
 struct ModelledSource {
 	explicit ModelledSource(const CostlyStream &p_stream) :
-		stream(p_stream), tallied(p_stream.bytes.size(), READ_CHUNK * 4, true, [this](size_t p_at, size_t p_count) {
+		stream(p_stream), pieces(p_stream.bytes.size(), READ_CHUNK * 4, true, [this](size_t p_at, size_t p_count) {
 			return std::span<const uint8_t>(stream.bytes).subspan(p_at, p_count);
 		}) {}
 
-	bool done() const { return tallied.done(); }
-	ByteSource source() { return tallied.source(); }
+	bool done() const { return pieces.done(); }
+	ByteSource source() { return pieces.source(); }
 
 	FeedClock clock() {
 		return [this] {
-			for (; charged < tallied.consumed(); ++charged) {
+			for (; charged < pieces.consumed(); ++charged) {
 				now += static_cast<int64_t>(stream.cost[charged]);
 			}
 			return nanoseconds(now);
@@ -259,7 +241,7 @@ struct ModelledSource {
 	}
 
 	const CostlyStream &stream;
-	TalliedSource tallied;
+	PieceSource pieces;
 	size_t charged = 0;
 	int64_t now = 0;
 };
@@ -518,8 +500,7 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 	ASSERT_TRUE(terminal);
 	const ByteSource source{
 		[&ring] { return ring.readable(); },
-		[&ring] { return ring.tallies(); },
-		[&ring](size_t p_tallies, size_t p_bytes) { ring.consume(p_tallies, p_bytes); },
+		[&ring](size_t p_count) { ring.consume(p_count); },
 		[&ring] { return ring.finished(); },
 	};
 

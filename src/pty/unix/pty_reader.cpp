@@ -61,20 +61,18 @@ void drain_eventfd(int p_fd) {
 } // namespace
 
 IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
-		std::shared_ptr<const UniqueFd> p_fd, int p_exit, std::size_t p_capacity, std::size_t p_tallies) {
+		std::shared_ptr<const UniqueFd> p_fd, int p_exit, std::size_t p_capacity) {
 	if (!p_fd || !p_fd->is_open()) {
 		return IoError::from_errno(EBADF, "cannot read the pseudo-terminal");
 	}
-	auto power_of_two = [](std::size_t p_value) { return p_value != 0 && (p_value & (p_value - 1)) == 0; };
-	if (!power_of_two(p_capacity) || !power_of_two(p_tallies) || p_tallies < 8) {
-		return IoError::from_errno(EINVAL, "the read ring's sizes are not powers of two");
+	if (p_capacity == 0 || (p_capacity & (p_capacity - 1)) != 0) {
+		return IoError::from_errno(EINVAL, "the read ring's size is not a power of two");
 	}
 	UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 	if (!wake.is_open()) {
 		return IoError::from_errno(errno, "cannot make the reader's wake-up descriptor");
 	}
-	std::unique_ptr<PtyReader> reader(
-			new PtyReader(std::move(p_fd), p_capacity, p_tallies, std::move(wake), duplicate(p_exit)));
+	std::unique_ptr<PtyReader> reader(new PtyReader(std::move(p_fd), p_capacity, std::move(wake), duplicate(p_exit)));
 	try {
 		reader->thread = std::thread([raw = reader.get()] { raw->run(); });
 	} catch (const std::system_error &p_error) {
@@ -83,12 +81,11 @@ IoResult<std::unique_ptr<PtyReader>> PtyReader::start(
 	return reader;
 }
 
-PtyReader::PtyReader(std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, std::size_t p_tallies,
-		UniqueFd p_wake, UniqueFd p_exit_watch) :
+PtyReader::PtyReader(
+		std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch) :
 	fd(std::move(p_fd)),
 	ring(new std::uint8_t[p_capacity]), capacity(p_capacity), fill_limit(std::min(READER_LEAST_LIMIT, p_capacity)),
-	tally_ring(new FeedTally[p_tallies]), tally_capacity(p_tallies), wake_fd(std::move(p_wake)),
-	exit_watch(std::move(p_exit_watch)), scratch(FeedTallier::most_tallies(READER_PIECE)) {
+	wake_fd(std::move(p_wake)), exit_watch(std::move(p_exit_watch)) {
 	// Without a way to watch the child, the owner asks every frame, as it would without a
 	// reader.
 	exit_seen.store(!exit_watch.is_open(), std::memory_order_relaxed);
@@ -109,22 +106,12 @@ std::span<const std::uint8_t> PtyReader::readable() const {
 	return { ring.get() + index, std::min(filled, capacity - index) };
 }
 
-std::span<const FeedTally> PtyReader::tallies() const {
-	const std::size_t read_at = tally_tail.load(std::memory_order_relaxed);
-	const std::size_t counted = tally_head.load(std::memory_order_acquire) - read_at;
-	const std::size_t index = read_at & (tally_capacity - 1);
-	return { tally_ring.get() + index, std::min(counted, tally_capacity - index) };
-}
-
-void PtyReader::consume(std::size_t p_tallies, std::size_t p_bytes) {
+void PtyReader::consume(std::size_t p_count) {
 	const std::size_t read_at = tail.load(std::memory_order_relaxed);
 	const std::size_t filled = head.load(std::memory_order_acquire) - read_at;
-	const std::size_t taken = std::min(p_bytes, filled);
-	const std::size_t tally_at = tally_tail.load(std::memory_order_relaxed);
-	const std::size_t tallied = tally_head.load(std::memory_order_acquire) - tally_at;
 	// Sequentially consistent with the thread's flag and check, so that either it sees the
 	// room or this sees it waiting.
-	tally_tail.store(tally_at + std::min(p_tallies, tallied), std::memory_order_seq_cst);
+	const std::size_t taken = std::min(p_count, filled);
 	tail.store(read_at + taken, std::memory_order_seq_cst);
 	wake_if_room(filled - taken);
 }
@@ -143,18 +130,12 @@ std::size_t PtyReader::wake_room_for(std::size_t p_limit) const {
 	return std::max<std::size_t>(1, std::min(READER_WAKE_ROOM, p_limit / 2));
 }
 
-bool PtyReader::room_to_read(std::size_t p_filled) const {
-	const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
-	const std::size_t tallied = tally_head.load(std::memory_order_relaxed) - tally_tail.load(std::memory_order_seq_cst);
-	// A quarter of the tallies free: room for several reads of text or many costly sequences.
-	return p_filled <= limit && limit - p_filled >= wake_room_for(limit) &&
-			tally_capacity - tallied >= tally_capacity / 4;
-}
-
 // The thread waits for a good stretch of room, not for every slice taken: a wake-up per slice
 // cost more than the reading itself under a slow flood.
 void PtyReader::wake_if_room(std::size_t p_filled) {
-	if (room_to_read(p_filled) && waiting_for_room.load(std::memory_order_seq_cst) &&
+	const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
+	if (p_filled <= limit && limit - p_filled >= wake_room_for(limit) &&
+			waiting_for_room.load(std::memory_order_seq_cst) &&
 			waiting_for_room.exchange(false, std::memory_order_seq_cst)) {
 		wake();
 	}
@@ -180,9 +161,12 @@ void PtyReader::wake() {
 
 void PtyReader::run() {
 	while (!stopping.load(std::memory_order_acquire)) {
-		const std::size_t filled = head.load(std::memory_order_relaxed) - tail.load(std::memory_order_seq_cst);
+		const std::size_t write_at = head.load(std::memory_order_relaxed);
+		const std::size_t read_at = tail.load(std::memory_order_seq_cst);
+		const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
 		const bool done = ended.load(std::memory_order_relaxed);
-		if (!done && !room_to_read(filled)) {
+		const std::size_t filled = write_at - read_at;
+		if (!done && (filled > limit || limit - filled < wake_room_for(limit))) {
 			wait_for_room_or_stop();
 			continue;
 		}
@@ -225,30 +209,26 @@ bool PtyReader::child_has_exited() {
 // one poll() serves many reads (the kernel hands out a pseudo-terminal's output a few KiB
 // at a time).
 void PtyReader::fill(bool p_hung_up) {
-	while (fill_once(p_hung_up) > 0) {
+	while (true) {
+		const std::size_t write_at = head.load(std::memory_order_relaxed);
+		const std::size_t read_at = tail.load(std::memory_order_acquire);
+		const std::size_t limit = fill_limit.load(std::memory_order_relaxed);
+		if (write_at - read_at >= limit || fill_once(write_at, read_at, limit, p_hung_up) == 0) {
+			return;
+		}
 	}
 }
 
-// One read into the free part of the ring that lies next to each other, under the limit, at
-// most READER_PIECE and no more than the free tallies can count. Returns the bytes read; on end
-// of file or an error other than an interruption or "would block", marks the end.
-std::size_t PtyReader::fill_once(bool p_hung_up) {
-	const std::size_t write_at = head.load(std::memory_order_relaxed);
-	const std::size_t filled = write_at - tail.load(std::memory_order_acquire);
-	const std::size_t limit = fill_limit.load(std::memory_order_relaxed);
-	const std::size_t tallied = tally_head.load(std::memory_order_relaxed) - tally_tail.load(std::memory_order_acquire);
-	const std::size_t free_tallies = tally_capacity - tallied;
-	const std::size_t index = write_at & (capacity - 1);
-	std::size_t room = filled < limit ? std::min(limit - filled, capacity - index) : 0;
-	room = std::min({ room, READER_PIECE, free_tallies >= 2 ? 2 * (free_tallies - 2) : 0 });
-	if (room == 0) {
-		return 0;
-	}
+// One read into the free part of the ring that lies next to each other. Returns the bytes
+// read; on end of file or an error other than an interruption or "would block", marks the
+// end.
+std::size_t PtyReader::fill_once(std::size_t p_head, std::size_t p_tail, std::size_t p_limit, bool p_hung_up) {
+	const std::size_t index = p_head & (capacity - 1);
+	const std::size_t room = std::min(p_limit - (p_head - p_tail), capacity - index);
 	while (true) {
 		const ssize_t n = ::read(fd->get(), ring.get() + index, room);
 		if (n > 0) {
-			tally(write_at, static_cast<std::size_t>(n));
-			head.store(write_at + static_cast<std::size_t>(n), std::memory_order_release);
+			head.store(p_head + static_cast<std::size_t>(n), std::memory_order_release);
 			return static_cast<std::size_t>(n);
 		}
 		if (n < 0 && errno == EINTR) {
@@ -269,22 +249,13 @@ std::size_t PtyReader::fill_once(bool p_hung_up) {
 	}
 }
 
-void PtyReader::tally(std::size_t p_head, std::size_t p_count) {
-	const std::span<const std::uint8_t> bytes(ring.get() + (p_head & (capacity - 1)), p_count);
-	const std::size_t made = tallier.count(bytes, scratch);
-	const std::size_t write_at = tally_head.load(std::memory_order_relaxed);
-	for (std::size_t i = 0; i < made; ++i) {
-		tally_ring[(write_at + i) & (tally_capacity - 1)] = scratch[i];
-	}
-	tally_head.store(write_at + made, std::memory_order_release);
-}
-
 void PtyReader::wait_for_room_or_stop() {
 	waiting_for_room.store(true, std::memory_order_seq_cst);
 	// Room made (or the limit raised) between the check and the flag would not wake us: look
 	// once more.
 	const std::size_t filled = head.load(std::memory_order_relaxed) - tail.load(std::memory_order_seq_cst);
-	if (room_to_read(filled) || stopping.load(std::memory_order_acquire)) {
+	const std::size_t limit = fill_limit.load(std::memory_order_seq_cst);
+	if ((filled <= limit && limit - filled >= wake_room_for(limit)) || stopping.load(std::memory_order_acquire)) {
 		waiting_for_room.store(false, std::memory_order_relaxed);
 		return;
 	}

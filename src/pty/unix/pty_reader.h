@@ -3,11 +3,9 @@
 // Keeps the shell's output flowing between frames: a thread of its own reads the master
 // into a bounded ring whenever there is room, so the shell is not stopped by a full kernel
 // buffer while the editor draws; the main thread takes the bytes from the ring at its own
-// pace and feeds them to the emulator there. As it reads, the thread also tallies what the
-// bytes can cost the emulator (vt/feed_cost.h) into a second ring beside the first, so that the
-// main thread cuts its slices by the tallies without reading the bytes twice. The thread also watches the child, so
-// that the main thread asks the system about the child's exit only once it may have happened, and an idle terminal
-// costs the main thread no system call at all.
+// pace and feeds them to the emulator there. The thread also watches the child, so that the
+// main thread asks the system about the child's exit only once it may have happened, and an
+// idle terminal costs the main thread no system call at all.
 //
 // Threads: the reader thread only reads the descriptor, fills the ring and sets flags; it
 // touches nothing else. Every member function is for the one owning (main) thread. The
@@ -19,7 +17,6 @@
 
 #include "pty/unix/io_error.h"
 #include "pty/unix/unique_fd.h"
-#include "vt/feed_cost.h"
 
 #include <atomic>
 #include <cstddef>
@@ -27,7 +24,6 @@
 #include <memory>
 #include <span>
 #include <thread>
-#include <vector>
 
 namespace corvane {
 
@@ -37,11 +33,6 @@ namespace corvane {
 inline constexpr std::size_t READER_RING_BYTES = 4194304;
 // The least limit, and the limit a reader starts with.
 inline constexpr std::size_t READER_LEAST_LIMIT = 65536;
-// Tallies the second ring holds: a read makes one for every TALLY_BYTES bytes of text, or one
-// per costly sequence.
-inline constexpr std::size_t READER_TALLIES = 16384;
-// The most one read takes, so that its tallies fit the thread's scratch space.
-inline constexpr std::size_t READER_PIECE = 16384;
 // Once the ring is filled to its limit, the thread reads again when this much room was made
 // (or half the limit, when that is less).
 inline constexpr std::size_t READER_WAKE_ROOM = 65536;
@@ -53,8 +44,8 @@ public:
 	// reader takes a duplicate); where there is none (-1), may_have_exited() is always true and
 	// the first read error ends the reading. Fails when the thread or its descriptors cannot be
 	// made.
-	static IoResult<std::unique_ptr<PtyReader>> start(std::shared_ptr<const UniqueFd> p_fd, int p_exit,
-			std::size_t p_capacity = READER_RING_BYTES, std::size_t p_tallies = READER_TALLIES);
+	static IoResult<std::unique_ptr<PtyReader>> start(
+			std::shared_ptr<const UniqueFd> p_fd, int p_exit, std::size_t p_capacity = READER_RING_BYTES);
 
 	~PtyReader();
 	PtyReader(const PtyReader &) = delete;
@@ -63,13 +54,9 @@ public:
 	// The oldest bytes read and not yet consumed that lie next to each other in the ring:
 	// all of them, or the part up to the ring's end. Empty when nothing is there now.
 	std::span<const std::uint8_t> readable() const;
-	// The tallies of the bytes read and not yet consumed, oldest first, as many as lie next to
-	// each other in their ring. No tally spans the end of the byte ring; tallies may run ahead
-	// of readable() by what the thread is publishing.
-	std::span<const FeedTally> tallies() const;
-	// Drops the p_tallies oldest tallies and their p_bytes bytes (whole tallies of those
-	// tallies() and readable() gave) and, when the thread waits for room, wakes it.
-	void consume(std::size_t p_tallies, std::size_t p_bytes);
+	// Drops the p_count oldest bytes (at most what readable() gave) and, when the thread
+	// waits for room, wakes it.
+	void consume(std::size_t p_count);
 	// The master gave end of file or a read error once the child had exited, and every byte
 	// before it was consumed: nothing more will come. While the child lives, a read error only
 	// means that nothing has the terminal open now: a child that closed every descriptor on it
@@ -86,21 +73,15 @@ public:
 	std::size_t waiting() const;
 
 private:
-	PtyReader(std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, std::size_t p_tallies, UniqueFd p_wake,
-			UniqueFd p_exit_watch);
+	PtyReader(std::shared_ptr<const UniqueFd> p_fd, std::size_t p_capacity, UniqueFd p_wake, UniqueFd p_exit_watch);
 	void run();
 	void wait_for_room_or_stop();
 	void fill(bool p_hung_up);
 	// Whether the child has exited, asked of its exit descriptor without waiting.
 	bool child_has_exited();
-	std::size_t fill_once(bool p_hung_up);
-	// Counts the p_count bytes just read at p_head and publishes their tallies.
-	void tally(std::size_t p_head, std::size_t p_count);
+	std::size_t fill_once(std::size_t p_head, std::size_t p_tail, std::size_t p_limit, bool p_hung_up);
 	// The room that wakes the thread once the ring is filled to p_limit.
 	std::size_t wake_room_for(std::size_t p_limit) const;
-	// Whether there is room enough for the thread to go on reading: in the byte ring under its
-	// limit (p_filled bytes in it) and in the tally ring.
-	bool room_to_read(std::size_t p_filled) const;
 	void wake_if_room(std::size_t p_filled);
 	void wake();
 
@@ -108,26 +89,18 @@ private:
 	std::unique_ptr<std::uint8_t[]> ring; // left uninitialised: pages are touched as they fill
 	const std::size_t capacity;
 	std::atomic<std::size_t> fill_limit; // written by the owner, at most capacity
-	std::unique_ptr<FeedTally[]> tally_ring;
-	const std::size_t tally_capacity;
 	UniqueFd wake_fd; // an eventfd: stop, or room was made
 	UniqueFd exit_watch; // a pidfd, or closed
 
 	// head and tail grow without bound; their difference is the fill, index = value % capacity.
-	// The tallies of the bytes up to head are published before head.
 	std::atomic<std::size_t> head{ 0 }; // written by the thread
 	std::atomic<std::size_t> tail{ 0 }; // written by the owner
-	std::atomic<std::size_t> tally_head{ 0 }; // written by the thread
-	std::atomic<std::size_t> tally_tail{ 0 }; // written by the owner
 	std::atomic<bool> ended{ false }; // end of file or error seen by the thread
 	std::atomic<bool> exit_seen{ false };
 	std::atomic<bool> waiting_for_room{ false };
 	std::atomic<bool> stopping{ false };
-	// The thread's own: the master gave a read error while the child lived; the tallier of the
-	// stream and its scratch space for one read's tallies.
+	// The thread's own: the master gave a read error while the child lived.
 	bool slave_closed = false;
-	FeedTallier tallier;
-	std::vector<FeedTally> scratch;
 	std::thread thread;
 };
 
