@@ -44,19 +44,18 @@ struct Slice {
 // The tallies of the waiting bytes from their front, covering READ_CHUNK of them or all there
 // are: those tallied before and not fed yet, and as many more as that takes.
 std::span<const FeedTally> tallies_ahead(FeedPace &r_pace, std::span<const uint8_t> p_waiting) {
-	size_t covered = 0;
-	for (size_t i = r_pace.next; i < r_pace.tallies.size(); ++i) {
-		covered += r_pace.tallies[i].bytes;
-	}
 	const size_t wanted = std::min(p_waiting.size(), READ_CHUNK);
-	if (covered < wanted) {
+	if (r_pace.tallied < wanted) {
 		r_pace.tallies.erase(r_pace.tallies.begin(), r_pace.tallies.begin() + static_cast<ptrdiff_t>(r_pace.next));
 		r_pace.next = 0;
-		const std::span<const uint8_t> more = p_waiting.subspan(covered, wanted - covered);
-		const size_t kept = r_pace.tallies.size();
-		r_pace.tallies.resize(kept + FeedTallier::most_tallies(more.size()));
-		const size_t made = r_pace.tallier.count(more, std::span<FeedTally>(r_pace.tallies).subspan(kept));
-		r_pace.tallies.resize(kept + made);
+		if (r_pace.scratch.empty()) {
+			r_pace.scratch.resize(FeedTallier::most_tallies(READ_CHUNK));
+		}
+		const size_t made =
+				r_pace.tallier.count(p_waiting.subspan(r_pace.tallied, wanted - r_pace.tallied), r_pace.scratch);
+		r_pace.tallies.insert(
+				r_pace.tallies.end(), r_pace.scratch.begin(), r_pace.scratch.begin() + static_cast<ptrdiff_t>(made));
+		r_pace.tallied = wanted;
 	}
 	return std::span<const FeedTally>(r_pace.tallies).subspan(r_pace.next);
 }
@@ -112,6 +111,7 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 		p_feed(waiting.first(slice.bytes));
 		p_source.consume(slice.bytes);
 		r_pace.next += slice.tallies;
+		r_pace.tallied -= slice.bytes;
 		report.bytes += slice.bytes;
 		report.got = true;
 		const std::chrono::nanoseconds before = now;

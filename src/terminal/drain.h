@@ -71,11 +71,14 @@ struct FeedPace {
 	// (the worst case), at least LEAST_BOUND_SCALE; above 1 on a machine slower than the one the
 	// bounds were measured on.
 	double bound_scale = 1.0;
-	// The tallies of the oldest waiting bytes not fed yet, from `next` on; the tallier follows
-	// the escape sequences of everything tallied so far.
+	// The tallies of the oldest waiting bytes not fed yet, from `next` on, covering `tallied`
+	// bytes; the tallier follows the escape sequences of everything tallied so far; room for the
+	// tallies of one chunk.
 	FeedTallier tallier;
 	std::vector<FeedTally> tallies;
 	size_t next = 0;
+	size_t tallied = 0;
+	std::vector<FeedTally> scratch;
 };
 
 // The monotonic clock the drain measures with.
