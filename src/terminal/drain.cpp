@@ -39,6 +39,7 @@ struct Slice {
 	size_t tallies = 0;
 	size_t bytes = 0;
 	double cost = 0;
+	bool oscs = false; // an OSC begins in it
 };
 
 // The tallies of the waiting bytes from their front, covering READ_CHUNK of them or all there
@@ -75,6 +76,7 @@ Slice plan_slice(
 		slice.tallies += 1;
 		slice.bytes = bytes;
 		slice.cost += cost;
+		slice.oscs = slice.oscs || tally.oscs > 0;
 	}
 	return slice;
 }
@@ -108,7 +110,7 @@ DrainReport drain_output(const ByteSource &p_source, const ChunkFeeder &p_feed, 
 			report.left = true;
 			break;
 		}
-		p_feed(waiting.first(slice.bytes));
+		p_feed(waiting.first(slice.bytes), !slice.oscs);
 		p_source.consume(slice.bytes);
 		r_pace.next += slice.tallies;
 		r_pace.tallied -= slice.bytes;

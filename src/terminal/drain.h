@@ -62,7 +62,8 @@ struct ByteSource {
 	std::function<bool()> finished;
 };
 
-using ChunkFeeder = std::function<void(std::span<const uint8_t> p_bytes)>;
+// Feeds a slice; p_plain: it begins no operating system command (OSC), as its tallies show.
+using ChunkFeeder = std::function<void(std::span<const uint8_t> p_bytes, bool p_plain)>;
 using FeedClock = std::function<std::chrono::nanoseconds()>;
 
 // What a terminal's feeding learnt, kept from frame to frame.

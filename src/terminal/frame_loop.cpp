@@ -65,7 +65,7 @@ DrainReport drain(State &p_state, double p_delta) {
 	const DrainReport report = drain_output(
 			source,
 			[terminal, &hyperlinks = p_state.hyperlinks](
-					std::span<const uint8_t> p_bytes) { hyperlinks.feed(terminal, p_bytes); },
+					std::span<const uint8_t> p_bytes, bool p_plain) { hyperlinks.feed(terminal, p_bytes, p_plain); },
 			time.now, FeedCosts::for_grid(p_state.cols, p_state.rows), p_state.feed_pace);
 	p_state.feed_share.end(report.spent, report.left);
 	reader.set_limit(next_ring_limit(reader.limit(), report, time.now, READER_LEAST_LIMIT, READER_RING_BYTES));

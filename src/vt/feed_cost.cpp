@@ -47,6 +47,7 @@ bool is_one_of(std::string_view p_set, uint8_t p_byte) {
 struct Charge {
 	bool line = false;
 	bool escape = false;
+	bool osc = false;
 	CostlySequence costly = CostlySequence::NONE;
 	uint32_t count = 0;
 };
@@ -289,6 +290,9 @@ Charge escape_byte(FeedTallier::State &r_state, uint8_t p_byte) {
 	} else if (p_byte == ']' || p_byte == 'P' || p_byte == '_' || p_byte == '^' || p_byte == 'X') {
 		r_state.phase = Phase::STRING;
 		r_state.osc = p_byte == ']';
+		Charge charge;
+		charge.osc = r_state.osc;
+		return charge;
 	} else if (p_byte <= 0x7e) {
 		r_state.phase = Phase::TEXT;
 		const CostlySequence kind = escape_final_kind(p_byte);
@@ -416,6 +420,7 @@ size_t FeedTallier::count(std::span<const uint8_t> p_bytes, std::span<FeedTally>
 		++open.bytes;
 		open.lines += charge.line ? 1 : 0;
 		open.escapes += charge.escape ? 1 : 0;
+		open.oscs += charge.osc ? 1 : 0;
 		++i;
 		if (charge.costly != CostlySequence::NONE) {
 			open.costly = charge.costly;

@@ -58,6 +58,7 @@ struct FeedTally {
 	uint32_t bytes = 0; // its length
 	uint32_t lines = 0;
 	uint32_t escapes = 0; // introducers of sequences and strings
+	uint32_t oscs = 0; // operating system commands (ESC ]) begun in it
 	uint32_t count = 0; // of the costly sequence: characters repeated or rows scrolled, at least 1
 	CostlySequence costly = CostlySequence::NONE; // the sequence the stretch ends with
 

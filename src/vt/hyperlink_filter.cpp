@@ -25,7 +25,12 @@ void write(GhosttyTerminal p_terminal, const uint8_t *p_from, const uint8_t *p_t
 
 } // namespace
 
-void HyperlinkFilter::feed(GhosttyTerminal p_terminal, std::span<const uint8_t> p_bytes) {
+void HyperlinkFilter::feed(GhosttyTerminal p_terminal, std::span<const uint8_t> p_bytes, bool p_no_osc) {
+	// Without an OSC, only an ESC at the end matters (the next bytes may begin one after it).
+	if (p_no_osc && scan == Scan::TEXT && !p_bytes.empty() && p_bytes.back() != ESC) {
+		ghostty_terminal_vt_write(p_terminal, p_bytes.data(), p_bytes.size());
+		return;
+	}
 	const uint8_t *at = p_bytes.data();
 	const uint8_t *const end = at + p_bytes.size();
 	// The bytes from here to `at` are fed; dropping a byte feeds them first.

@@ -28,7 +28,9 @@ namespace corvane {
 class HyperlinkFilter {
 public:
 	// Feeds the bytes to the terminal (ghostty_terminal_vt_write), less the bodies of OSC 8.
-	void feed(GhosttyTerminal p_terminal, std::span<const uint8_t> p_bytes);
+	// p_no_osc: the caller knows that no OSC begins in the bytes (their tallies say so); they
+	// then go straight to the terminal unread unless an OSC or an ESC before them is still open.
+	void feed(GhosttyTerminal p_terminal, std::span<const uint8_t> p_bytes, bool p_no_osc = false);
 
 private:
 	enum class Scan : uint8_t {

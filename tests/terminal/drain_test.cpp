@@ -126,7 +126,7 @@ TEST(DrainOutput, StopsAtTheSliceThatReachesTheByteBudget) {
 		size_t last_slice = 0;
 		const DrainReport report = drain_output(
 				script.source(),
-				[&](std::span<const uint8_t> p_bytes) {
+				[&](std::span<const uint8_t> p_bytes, bool) {
 					clock.fed += p_bytes.size();
 					last_slice = p_bytes.size();
 				},
@@ -158,7 +158,7 @@ TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame)
 	std::vector<size_t> slices;
 	const DrainReport report = drain_output(
 			script.source(),
-			[&](std::span<const uint8_t> p_bytes) {
+			[&](std::span<const uint8_t> p_bytes, bool) {
 				clock.fed += p_bytes.size();
 				slices.push_back(p_bytes.size());
 			},
@@ -176,7 +176,7 @@ TEST(DrainOutput, SlowParsingStopsAtTheTimeBudgetAndTheRestWaitsForTheNextFrame)
 	const size_t before = script.consumed();
 	const int64_t second_start = clock.now;
 	const DrainReport next = drain_output(
-			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, budget,
+			script.source(), [&](std::span<const uint8_t> p_bytes, bool) { clock.fed += p_bytes.size(); }, budget,
 			FeedCosts::for_grid(200, 60), pace, clock.clock());
 	EXPECT_GT(script.consumed(), before);
 	EXPECT_LE(nanoseconds(clock.now - second_start), budget);
@@ -256,7 +256,7 @@ TEST(DrainOutput, NoFrameOverrunsItsTimeWhenCheapTextTurnsCostly) {
 	while (!modelled.done() && frames < 100000) {
 		const int64_t start = modelled.now;
 		drain_output(
-				modelled.source(), [](std::span<const uint8_t>) {}, budget, SMALL_PANE, pace, modelled.clock());
+				modelled.source(), [](std::span<const uint8_t>, bool) {}, budget, SMALL_PANE, pace, modelled.clock());
 		longest = std::max(longest, nanoseconds(modelled.now - start));
 		++frames;
 	}
@@ -278,7 +278,7 @@ TEST(DrainOutput, TheEndIsReportedOnceEverythingBeforeItWasFed) {
 	FeedPace pace;
 	size_t fed = 0;
 	const DrainReport report = drain_output(
-			script.source(), [&](std::span<const uint8_t> p_bytes) { fed += p_bytes.size(); }, milliseconds(6),
+			script.source(), [&](std::span<const uint8_t> p_bytes, bool) { fed += p_bytes.size(); }, milliseconds(6),
 			SMALL_PANE, pace, clock.clock());
 	EXPECT_EQ(fed, 10u);
 	EXPECT_TRUE(report.got);
@@ -288,7 +288,7 @@ TEST(DrainOutput, TheEndIsReportedOnceEverythingBeforeItWasFed) {
 	// Output that a spent budget leaves behind holds the end back.
 	ScriptedSource flood{ 8u << 20, READ_CHUNK, true };
 	const DrainReport cut = drain_output(
-			flood.source(), [](std::span<const uint8_t>) {}, milliseconds(6), SMALL_PANE, pace, clock.clock());
+			flood.source(), [](std::span<const uint8_t>, bool) {}, milliseconds(6), SMALL_PANE, pace, clock.clock());
 	EXPECT_TRUE(cut.left);
 	EXPECT_FALSE(cut.closed);
 }
@@ -299,7 +299,7 @@ TEST(DrainOutput, NothingWaitingFeedsNothingAndNoTimeFeedsNothing) {
 	FeedPace pace;
 	bool fed = false;
 	const DrainReport report = drain_output(
-			script.source(), [&](std::span<const uint8_t>) { fed = true; }, milliseconds(6), SMALL_PANE, pace,
+			script.source(), [&](std::span<const uint8_t>, bool) { fed = true; }, milliseconds(6), SMALL_PANE, pace,
 			clock.clock());
 	EXPECT_FALSE(report.got);
 	EXPECT_FALSE(report.closed);
@@ -309,7 +309,7 @@ TEST(DrainOutput, NothingWaitingFeedsNothingAndNoTimeFeedsNothing) {
 	// A terminal whose part of the frame was taken by the others waits for the next one.
 	ScriptedSource waiting{ 1000 };
 	const DrainReport none = drain_output(
-			waiting.source(), [&](std::span<const uint8_t>) { fed = true; }, nanoseconds(0), SMALL_PANE, pace,
+			waiting.source(), [&](std::span<const uint8_t>, bool) { fed = true; }, nanoseconds(0), SMALL_PANE, pace,
 			clock.clock());
 	EXPECT_FALSE(fed);
 	EXPECT_TRUE(none.left);
@@ -326,7 +326,8 @@ TEST(DrainOutput, ASequenceCostlierThanTheWholeTimeIsFedAloneFirst) {
 	while (!modelled.done() && frames.size() < 100) {
 		frames.emplace_back();
 		drain_output(
-				modelled.source(), [&](std::span<const uint8_t> p_bytes) { frames.back().push_back(p_bytes.size()); },
+				modelled.source(),
+				[&](std::span<const uint8_t> p_bytes, bool) { frames.back().push_back(p_bytes.size()); },
 				microseconds(50), SMALL_PANE, pace, modelled.clock());
 	}
 	EXPECT_EQ(frames, std::vector<std::vector<size_t>>(10, std::vector<size_t>{ 9 }));
@@ -339,13 +340,13 @@ TEST(DrainOutput, SlicesSlowerThanTheirBoundShrinkTheNextOnes) {
 	ScriptedClock clock{ 1000.0 };
 	FeedPace pace;
 	const DrainReport first = drain_output(
-			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, milliseconds(6),
-			FeedCosts::for_grid(200, 60), pace, clock.clock());
+			script.source(), [&](std::span<const uint8_t> p_bytes, bool) { clock.fed += p_bytes.size(); },
+			milliseconds(6), FeedCosts::for_grid(200, 60), pace, clock.clock());
 	EXPECT_GT(pace.bound_scale, 5.0);
 	const int64_t start = clock.now;
 	drain_output(
-			script.source(), [&](std::span<const uint8_t> p_bytes) { clock.fed += p_bytes.size(); }, milliseconds(6),
-			FeedCosts::for_grid(200, 60), pace, clock.clock());
+			script.source(), [&](std::span<const uint8_t> p_bytes, bool) { clock.fed += p_bytes.size(); },
+			milliseconds(6), FeedCosts::for_grid(200, 60), pace, clock.clock());
 	// Within the error of the ratio, which differs a little from slice to slice.
 	EXPECT_LE(nanoseconds(clock.now - start), microseconds(6060));
 	EXPECT_TRUE(first.left);
@@ -514,7 +515,7 @@ TEST(DrainOutput, AFloodFromARealChildIsReadBetweenFramesAndFedAFrameBudgetAtATi
 		std::this_thread::sleep_for(milliseconds(16));
 		const DrainReport report = drain_output(
 				source,
-				[&](std::span<const uint8_t> p_bytes) {
+				[&](std::span<const uint8_t> p_bytes, bool) {
 					ghostty_terminal_vt_write(terminal->get(), p_bytes.data(), p_bytes.size());
 				},
 				std::chrono::seconds(1), FeedCosts::for_grid(80, 24), pace);

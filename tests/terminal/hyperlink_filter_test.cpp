@@ -3,6 +3,7 @@
 // into pieces; and the recorded stream that makes the library panic under hyperlinked text
 // passes through it.
 
+#include "vt/feed_cost.h"
 #include "vt/hyperlink_filter.h"
 #include "vt/vt_handle.h"
 #include "vt_fuzz.h"
@@ -56,19 +57,33 @@ struct Shown {
 	int linked = 0;
 };
 
-Shown shown_after(const std::vector<std::string_view> &p_pieces, bool p_filtered) {
+// How filtered pieces reach the terminal: through the filter, or through the filter told by
+// each piece's tallies whether an OSC begins in it, as the drain tells it.
+enum class Way : uint8_t {
+	FILTERED,
+	TALLIED,
+};
+
+Shown shown_after(const std::vector<std::string_view> &p_pieces, bool p_filtered, Way p_way = Way::FILTERED) {
 	auto terminal = make_terminal(40, 6, 1000);
 	EXPECT_TRUE(terminal);
 	if (!terminal) {
 		return {};
 	}
 	HyperlinkFilter filter;
+	FeedTallier tallier;
 	for (const std::string_view piece : p_pieces) {
 		const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(piece.data()), piece.size());
-		if (p_filtered) {
-			filter.feed(terminal->get(), bytes);
-		} else {
+		if (!p_filtered) {
 			feed(terminal->get(), piece);
+		} else if (p_way == Way::TALLIED) {
+			std::vector<FeedTally> tallies(FeedTallier::most_tallies(bytes.size()));
+			tallies.resize(tallier.count(bytes, tallies));
+			const bool no_osc = std::none_of(
+					tallies.begin(), tallies.end(), [](const FeedTally &p_tally) { return p_tally.oscs > 0; });
+			filter.feed(terminal->get(), bytes, no_osc);
+		} else {
+			filter.feed(terminal->get(), bytes);
 		}
 	}
 	Shown shown;
@@ -141,10 +156,12 @@ TEST(HyperlinkFilter, DropsHyperlinksAndNothingElse) {
 		EXPECT_EQ(direct.linked > 0, c.links);
 		for (const std::vector<std::string_view> &pieces : cuts_of(c.stream)) {
 			SCOPED_TRACE(pieces.size());
-			const Shown filtered = shown_after(pieces, true);
-			EXPECT_EQ(filtered.rows, direct.rows);
-			EXPECT_EQ(filtered.title, direct.title);
-			EXPECT_EQ(filtered.linked, 0);
+			for (const Way way : { Way::FILTERED, Way::TALLIED }) {
+				const Shown filtered = shown_after(pieces, true, way);
+				EXPECT_EQ(filtered.rows, direct.rows);
+				EXPECT_EQ(filtered.title, direct.title);
+				EXPECT_EQ(filtered.linked, 0);
+			}
 		}
 	}
 }
@@ -167,7 +184,9 @@ TEST(HyperlinkFilter, RandomStreamsLookTheSameThroughIt) {
 				pieces.push_back(std::string_view(stream).substr(at, length));
 				at += length;
 			}
-			if (!same_but_links(shown_after(pieces, false), shown_after(pieces, true))) {
+			const Shown direct = shown_after(pieces, false);
+			if (!same_but_links(direct, shown_after(pieces, true)) ||
+					!same_but_links(direct, shown_after(pieces, true, Way::TALLIED))) {
 				differs = "seed " + std::to_string(seed) + ": " + format_vt_script(script);
 			}
 		}
