@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -61,8 +62,8 @@ Charge costly(CostlySequence p_kind, uint32_t p_count = 1) {
 
 // The length of the text before the next ESC (or all of it, or a little past where it has
 // p_most_lines line feeds), and the line feeds in it. Text is most of what a shell writes, so
-// this goes thirty-two bytes at a time where it can, counting line feeds in byte lanes that are
-// summed every sixty-four bytes.
+// this goes sixty-four bytes at a time while there is no ESC among them (line feeds counted in
+// byte lanes), then sixteen.
 size_t text_run(const uint8_t *p_bytes, size_t p_count, size_t p_most_lines, size_t &r_lines) {
 	size_t i = 0;
 	size_t lines = 0;
@@ -94,6 +95,19 @@ size_t text_run(const uint8_t *p_bytes, size_t p_count, size_t p_most_lines, siz
 		const __m128i sums = _mm_sad_epu8(lanes, zero);
 		lines += static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 		i += 64;
+	}
+	// Short runs (between two colour changes) and the end of long ones, sixteen bytes at a time.
+	while (i + 16 <= p_count && lines < p_most_lines) {
+		const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_bytes + i));
+		const auto escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, escape)));
+		const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feeds_in(chunk)));
+		if (escapes != 0) {
+			const unsigned before = (escapes & (~escapes + 1)) - 1;
+			r_lines = lines + static_cast<size_t>(std::popcount(feeds & before));
+			return i + static_cast<size_t>(std::countr_zero(escapes));
+		}
+		lines += static_cast<size_t>(std::popcount(feeds));
+		i += 16;
 	}
 #endif
 	for (; i < p_count && p_bytes[i] != ESC && lines < p_most_lines; ++i) {
