@@ -183,11 +183,9 @@ TEST_F(FrameLoop, AJobLeftHoldingTheTerminalDelaysTheExitOnlyAShortWhile) {
 					   "signal.signal(signal.SIGHUP, signal.SIG_IGN); fcntl.ioctl(0, termios.TIOCNOTTY); os._exit(0)'");
 	ASSERT_TRUE(state);
 	double waited_after_exit = -1;
-	double clock = 0;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 	while (std::chrono::steady_clock::now() < deadline) {
 		const FrameReport report = frame(*state, 0.05);
-		clock += 0.05;
 		if (state->exit_seen && waited_after_exit < 0) {
 			waited_after_exit = 0;
 		} else if (waited_after_exit >= 0) {
