@@ -1,5 +1,7 @@
 #include "vt/feed_cost.h"
 
+#include "vt/control_bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -13,10 +15,11 @@ namespace corvane {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1b;
-constexpr uint8_t BEL = 0x07;
-constexpr uint8_t CAN = 0x18;
-constexpr uint8_t SUB = 0x1a;
+using control::BEL;
+using control::CAN;
+using control::ESC;
+using control::SUB;
+
 constexpr uint32_t PARAMETER_MAX = 65535;
 
 using ByteSet = std::array<bool, 256>;

@@ -1,15 +1,18 @@
 #include "vt/hyperlink_filter.h"
 
+#include "vt/control_bytes.h"
+
 #include <cstring>
 
 namespace corvane {
 
 namespace {
 
-constexpr uint8_t BEL = 0x07;
-constexpr uint8_t CAN = 0x18;
-constexpr uint8_t SUB = 0x1a;
-constexpr uint8_t ESC = 0x1b;
+using control::BEL;
+using control::CAN;
+using control::ESC;
+using control::SUB;
+
 constexpr uint8_t EIGHT[] = { '8' };
 
 // BEL ends an OSC, CAN and SUB cancel it; ESC ends it and begins the next sequence.

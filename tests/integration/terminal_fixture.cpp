@@ -1,6 +1,4 @@
 #include "terminal_fixture.h"
-#include <chrono>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -206,29 +204,6 @@ std::vector<std::string> TerminalWorld::warnings() const {
 		}
 	}
 	return out;
-}
-
-bool process_exists(int p_pid) {
-	return kill(p_pid, 0) == 0 || errno != ESRCH;
-}
-
-bool process_ends(int p_pid) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (process_exists(p_pid) && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
-	return !process_exists(p_pid);
-}
-
-bool children_all_reaped() {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (std::chrono::steady_clock::now() < deadline) {
-		if (waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
-	return false;
 }
 
 int count_open_descriptors() {

@@ -3,6 +3,8 @@
 // frames stepped until what a test waits for has happened.
 #pragma once
 
+#include "child_processes.h"
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -87,13 +89,6 @@ private:
 	Scratch scratch_;
 };
 
-// Whether a process with this id still exists (a zombie counts).
-bool process_exists(int p_pid);
-// Whether the process p_pid is gone (reaped) within a few seconds: a freed terminal's shell is
-// hung up at once and reaped by the add-on's reaper thread, at most some 200 ms later.
-bool process_ends(int p_pid);
-// Whether this process has no children left, reaped or not, within a few seconds.
-bool children_all_reaped();
 // Open descriptors of this process.
 int count_open_descriptors();
 

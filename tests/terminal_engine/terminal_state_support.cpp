@@ -1,7 +1,4 @@
 #include "terminal_state_support.h"
-#include <chrono>
-#include <sys/wait.h>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -66,29 +63,6 @@ corvane::StartRequest request_for(standin::Engine &p_engine, const std::string &
 	request.scheme = corvane::build_palette(corvane::BUILTIN_DARK_PAIR.background,
 			corvane::BUILTIN_DARK_PAIR.foreground, std::nullopt, corvane::BUILTIN_HUES);
 	return request;
-}
-
-bool process_exists(int p_pid) {
-	return kill(p_pid, 0) == 0 || errno != ESRCH;
-}
-
-bool process_ends(int p_pid) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (process_exists(p_pid) && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
-	return !process_exists(p_pid);
-}
-
-bool children_all_reaped() {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (std::chrono::steady_clock::now() < deadline) {
-		if (waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
-	return false;
 }
 
 } // namespace corvane_test

@@ -3,6 +3,8 @@
 // fonts (so grid sizes are exact) and any one step made to fail.
 #pragma once
 
+#include "child_processes.h"
+
 #include <memory>
 #include <string>
 
@@ -39,12 +41,5 @@ private:
 // drawing under the canvas item of a Control made in the engine.
 corvane::StartRequest request_for(
 		standin::Engine &p_engine, const std::string &p_shell, godot::Vector2 p_size = { 808, 408 });
-
-bool process_exists(int p_pid);
-// Whether the process p_pid is gone (reaped) within a few seconds: a freed terminal's shell is
-// hung up at once and reaped by the add-on's reaper thread, at most some 200 ms later.
-bool process_ends(int p_pid);
-// Whether this process has no children left, reaped or not, within a few seconds.
-bool children_all_reaped();
 
 } // namespace corvane_test
