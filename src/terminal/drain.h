@@ -4,14 +4,14 @@
 // What is left is fed in the next frame, and the terminals that have output waiting share one
 // time budget per frame.
 //
-// A time budget holds only if no slice can take much longer than planned, and the emulator's
-// cost per byte varies ten-thousandfold with what the bytes are (vt/feed_cost.h). So the bytes
-// are tallied a little ahead of feeding, and each slice is cut where the worst case of its own
-// bytes, as their tallies give it, reaches the time planned for it, scaled by what recent slices
-// took of their worst case (the output is seldom as costly as it could be). The scale never goes below
-// LEAST_BOUND_SCALE and a slice is never planned longer than SLICE_TIME, so no slice can take more than SLICE_TIME /
-// LEAST_BOUND_SCALE whatever its bytes, however cheap the ones before it were; the slice after a costlier one is
-// planned at its scale.
+// A time budget holds only if no slice can take much longer than planned, and the emulator's cost
+// per byte varies ten-thousandfold with what the bytes are (vt/feed_cost.h). So the bytes are
+// tallied a little ahead of feeding, and each slice is cut where the worst case of its own bytes,
+// as their tallies give it, reaches the time planned for it, scaled by what recent slices took of
+// their worst case (the output is seldom as costly as it could be). The scale never goes below
+// LEAST_BOUND_SCALE and a slice is never planned longer than SLICE_TIME, so no slice can take more
+// than SLICE_TIME / LEAST_BOUND_SCALE whatever its bytes, however cheap the ones before it were;
+// the slice after a costlier one is planned at its scale.
 //
 // Main thread only. Feeding runs the emulator's callbacks synchronously.
 #pragma once

@@ -3,15 +3,15 @@
 //
 // The emulator's cost per byte spans four orders of magnitude: plain text parses at a few
 // nanoseconds a byte, but one repeat (CSI 65535 b), screen alignment (ESC # 8) or full reset
-// (ESC c) of a few bytes rewrites up to a whole screen or 65535 cells. A slice sized from the
-// pace of the text before it would meet such a sequence unprepared. So the output is tallied a
-// little ahead of feeding: a tally counts a stretch of bytes, its line feeds and the sequences it holds that
-// are known to be cheap (colours, cursor moves, the modes of everyday programs), and a stretch
-// ends with each sequence whose work grows with the grid or a count (with that count), or that
-// the tallier does not know. At feeding time a tally's cost is its counts times the worst cases
-// on the grid then (FeedCosts): bounds measured on the pinned library with a margin
-// (bench/terminal/bench_feed_cost holds them against the library), which the drain corrects by
-// what it measures (drain.h).
+// (ESC c) of a few bytes rewrites up to a whole screen or 65535 cells. A slice sized from the pace
+// of the text before it would meet such a sequence unprepared. So the output is tallied a little
+// ahead of feeding: a tally counts a stretch of bytes, its line feeds and the sequences it holds
+// that are known to be cheap (colours, cursor moves, the modes of everyday programs), and a stretch
+// ends with each sequence whose work grows with the grid or a count (with that count), or that the
+// tallier does not know. At feeding time a tally's cost is its counts times the worst cases on the
+// grid then (FeedCosts): bounds measured on the pinned library with a margin
+// (bench/terminal/bench_feed_cost holds them against the library), which the drain corrects by what
+// it measures (drain.h).
 //
 // Pure; no thread rule. A tallier follows the escape sequences across the pieces it is given, so
 // one tallier counts one stream, in order; each terminal's drain keeps one.
