@@ -40,7 +40,7 @@ func _floods_end_after_their_output() -> void:
 	var watched := []
 	for i in FLOODS:
 		watched.append(_start(script))
-	await _until(func() -> bool: return watched.all(func(p: Array) -> bool: return p[1].exit_code >= 0), 60000)
+	await wait_until(func() -> bool: return watched.all(func(p: Array) -> bool: return p[1].exit_code >= 0), 60000)
 	# The title goes out right after the exit in its frame: a frame more for it.
 	await get_tree().process_frame
 	for pair in watched:
@@ -58,12 +58,12 @@ func _a_child_killed_by_the_script() -> void:
 	var pid_file := OS.get_user_data_dir().path_join("killed.pid")
 	DirAccess.remove_absolute(pid_file)
 	var pair := _start(_script("killed", "echo $$ > '%s'; exec sleep 1000" % pid_file))
-	await _until(func() -> bool: return FileAccess.file_exists(pid_file), 10000)
+	await wait_until(func() -> bool: return FileAccess.file_exists(pid_file), 10000)
 	var pid := FileAccess.get_file_as_string(pid_file).strip_edges().to_int()
 	check(pid > 0, "the child wrote its process id")
 	# The engine kills and reaps it: the Terminal can only learn that the child is gone.
 	check_equal(OS.kill(pid), OK, "OS.kill of the child")
-	await _until(func() -> bool: return pair[1].exit_code >= 0, 10000)
+	await wait_until(func() -> bool: return pair[1].exit_code >= 0, 10000)
 	check_equal(pair[1].exit_code, 1, "the exit of a child reaped by the engine")
 	check(pair[0].is_exited(), "is_exited() after the engine reaped the child")
 	pair[0].free()
@@ -74,7 +74,7 @@ func _a_child_that_opens_its_terminal_again() -> void:
 	var pair := _start(_script("reopen",
 			"exec </dev/null >/dev/null 2>&1; sleep 0.3; stty raw -echo </dev/tty; " +
 			"head -c 1048576 /dev/zero | tr '\\000' x >/dev/tty; printf '\\033]2;DONE\\007' >/dev/tty; exit 5"))
-	await _until(func() -> bool: return pair[1].exit_code >= 0, 30000)
+	await wait_until(func() -> bool: return pair[1].exit_code >= 0, 30000)
 	await get_tree().process_frame
 	check_equal(pair[1].exit_code, 5, "the exit of the child that opened its terminal again")
 	check(pair[1].titles.has("DONE"), "what it wrote after opening /dev/tty again arrived (%s)" % str(pair[1].titles))
@@ -94,16 +94,6 @@ func _start(script: String) -> Array:
 	return [terminal, watch]
 
 
+## A /bin/sh script of the body, in the user data folder.
 func _script(name: String, body: String) -> String:
-	var path := OS.get_user_data_dir().path_join(name + ".sh")
-	var file := FileAccess.open(path, FileAccess.WRITE)
-	file.store_string("#!/bin/sh\n%s\n" % body)
-	file.close()
-	OS.execute("chmod", ["+x", path])
-	return path
-
-
-func _until(condition: Callable, ms: int) -> void:
-	var deadline := Time.get_ticks_msec() + ms
-	while not condition.call() and Time.get_ticks_msec() < deadline:
-		await get_tree().process_frame
+	return write_script(name + ".sh", "#!/bin/sh\n%s\n" % body)

@@ -59,7 +59,7 @@ func run_test() -> void:
 
 
 func _collapsed() -> void:
-	var script := GridQuestions.write_script("collapsed.sh", COLLAPSING)
+	var script := write_script("collapsed.sh", GridQuestions.ASK + COLLAPSING)
 	var terminal := _terminal(script, COLLAPSED)
 	check_equal(await GridQuestions.grid(script, 1), [8, 2, 1], "CSI 18 t in a 10 x 10 px control: two rows of one column")
 	terminal.size = Vector2(2 * MARGIN + 35 * CELL.x, 2 * MARGIN + 20 * CELL.y)
@@ -71,7 +71,7 @@ func _collapsed() -> void:
 
 
 func _very_wide() -> void:
-	var script := GridQuestions.write_script("wide.sh", WIDENING)
+	var script := write_script("wide.sh", GridQuestions.ASK + WIDENING)
 	# Scrollback for all of the lines (2,800,000 characters, 31,819 rows of 88 columns).
 	var terminal := _terminal(script, Vector2(808, 408), 100000)
 	check_equal(await GridQuestions.grid(script, 1), [8, 20, 88], "CSI 18 t in an 808 x 408 px control")

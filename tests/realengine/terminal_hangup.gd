@@ -41,11 +41,8 @@ func _stubborn_terminals(count: int) -> Array:
 	for i in count:
 		var pid_file := OS.get_user_data_dir().path_join("stubborn%d.pid" % i)
 		DirAccess.remove_absolute(pid_file)
-		var script := OS.get_user_data_dir().path_join("stubborn%d.sh" % i)
-		var file := FileAccess.open(script, FileAccess.WRITE)
-		file.store_string("#!/bin/sh\ntrap '' HUP\necho $$ > '%s'\nexec sleep 1000 </dev/null >/dev/null 2>&1\n" % pid_file)
-		file.close()
-		OS.execute("chmod", ["+x", script])
+		var script := write_script("stubborn%d.sh" % i,
+				"#!/bin/sh\ntrap '' HUP\necho $$ > '%s'\nexec sleep 1000 </dev/null >/dev/null 2>&1\n" % pid_file)
 		var terminal: Control = ClassDB.instantiate("Terminal")
 		terminal.shell = script
 		terminal.login_shell = false

@@ -17,6 +17,7 @@ const MARGIN := 4
 const HISTORY := 48000
 const WIDENINGS: Array[int] = [1, 5, 40]
 
+const Cells := preload("res://realengine/harness/cells.gd")
 const GridQuestions := preload("res://realengine/harness/grid_questions.gd")
 
 ## After the stream: the grid asked for at 80 columns and after each widening.
@@ -48,7 +49,7 @@ func run_test() -> void:
 ## history hold `tail` characters.
 func _widen(name: String, stream: String, tail: int) -> void:
 	# The cursor hidden, so that the picture shows only the text.
-	var script := GridQuestions.write_script(name + ".sh", "printf '\\033[?25l'\n" + stream + STAGES)
+	var script := write_script(name + ".sh", GridQuestions.ASK + "printf '\\033[?25l'\n" + stream + STAGES)
 	var terminal: Control = ClassDB.instantiate("Terminal")
 	terminal.shell = script
 	terminal.login_shell = false
@@ -84,23 +85,15 @@ func _expected_rows(cols: int, tail: int) -> Array:
 ## How many cells of each of the 24 rows hold ink, reading cells left to right up to the first
 ## empty one.
 func _characters_per_row(picture: Image, cols: int) -> Array:
-	var background := picture.get_pixel(2, 2)
+	var cells := Cells.new(picture, Vector2i(MARGIN, MARGIN), CELL, picture.get_pixel(2, 2))
+	cells.ink_threshold = 0.3
 	var counts := []
 	for row in 24:
 		var count := 0
-		while count < cols and _has_ink(picture, background, count, row):
+		while count < cols and cells.has_ink(count, row):
 			count += 1
 		counts.append(count)
 	return counts
-
-
-func _has_ink(picture: Image, background: Color, col: int, row: int) -> bool:
-	for y in CELL.y:
-		for x in CELL.x:
-			var c := picture.get_pixel(MARGIN + col * CELL.x + x, MARGIN + row * CELL.y + y)
-			if absf(c.r - background.r) + absf(c.g - background.g) + absf(c.b - background.b) > 0.3:
-				return true
-	return false
 
 
 func _fit(cols: int, rows: int) -> Vector2:

@@ -33,4 +33,13 @@ std::string screen_text(GhosttyTerminal p_terminal, GhosttyFormatterFormat p_emi
 	return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
+std::string terminal_title(GhosttyTerminal p_terminal) {
+	GhosttyString title{};
+	if (ghostty_terminal_get(p_terminal, GHOSTTY_TERMINAL_DATA_TITLE, &title) != GHOSTTY_SUCCESS ||
+			title.ptr == nullptr) {
+		return "";
+	}
+	return std::string(reinterpret_cast<const char *>(title.ptr), title.len);
+}
+
 } // namespace corvane::test

@@ -17,4 +17,7 @@ void feed(GhosttyTerminal p_terminal, std::string_view p_bytes);
 std::string screen_text(GhosttyTerminal p_terminal, GhosttyFormatterFormat p_emit = GHOSTTY_FORMATTER_FORMAT_PLAIN,
 		bool p_hyperlinks = false);
 
+// The title the terminal holds now; empty when it has none or the query fails.
+std::string terminal_title(GhosttyTerminal p_terminal);
+
 } // namespace corvane::test

@@ -91,9 +91,7 @@ Shown shown_after(const std::vector<std::string_view> &p_pieces, bool p_filtered
 	for (std::string row; std::getline(text, row);) {
 		shown.rows.push_back(row);
 	}
-	GhosttyString title{};
-	ghostty_terminal_get(terminal->get(), GHOSTTY_TERMINAL_DATA_TITLE, &title);
-	shown.title.assign(reinterpret_cast<const char *>(title.ptr), title.len);
+	shown.title = terminal_title(terminal->get());
 	shown.linked = hyperlinked_cells(terminal->get());
 	return shown;
 }

@@ -14,6 +14,7 @@
 #include "pty/unix/child_reaper.h"
 #include "terminal/frame_loop.h"
 #include "terminal_state_support.h"
+#include "vt_text.h"
 
 namespace corvane_test {
 namespace {
@@ -141,16 +142,6 @@ TEST_F(FrameLoop, ExitIsReportedOnceWithTheStatusAndReadingGoesOnToTheEnd) {
 	EXPECT_EQ(bytes, 5u); // "bye\r\n": the output that came with the end is read too
 }
 
-// The title the emulator holds now.
-std::string emulator_title(State &p_state) {
-	GhosttyString title{};
-	if (ghostty_terminal_get(p_state.emulator.get(), GHOSTTY_TERMINAL_DATA_TITLE, &title) != GHOSTTY_SUCCESS ||
-			title.ptr == nullptr) {
-		return "";
-	}
-	return std::string(reinterpret_cast<const char *>(title.ptr), title.len);
-}
-
 TEST_F(FrameLoop, TheExitIsReportedOnlyOnceEverythingTheChildWroteWasFed) {
 	// Megabytes of output, a title, the exit: whoever acts on the exit (a tab that closes, a
 	// script that reads the screen) sees the last of it.
@@ -169,7 +160,7 @@ TEST_F(FrameLoop, TheExitIsReportedOnlyOnceEverythingTheChildWroteWasFed) {
 	ASSERT_TRUE(exit_frame);
 	EXPECT_EQ(exit_frame->exit_code, 3u);
 	EXPECT_TRUE(state->pty_closed) << "the exit came before the end of the output";
-	EXPECT_EQ(emulator_title(*state), "END");
+	EXPECT_EQ(test::terminal_title(state->emulator.get()), "END");
 	// The last title went out at the latest in the exit's frame, not half a second after it.
 	EXPECT_EQ(last_title, "END");
 	EXPECT_TRUE(state->child_exited);

@@ -3,6 +3,8 @@ extends RefCounted
 ## The pixels of a grid of cells in a picture of a Terminal: cell (col, row) has its top-left
 ## corner at origin + (col, row) * cell.
 
+const Harness := preload("res://realengine/harness/realengine_test.gd")
+
 var image: Image
 var origin: Vector2i
 var cell: Vector2i
@@ -25,8 +27,16 @@ func pixel(col: int, row: int, x: int, y: int) -> Color:
 
 ## Whether the pixel differs visibly from the background.
 func ink(col: int, row: int, x: int, y: int) -> bool:
-	var c := pixel(col, row, x, y)
-	return absf(c.r - background.r) + absf(c.g - background.g) + absf(c.b - background.b) > ink_threshold
+	return Harness.color_distance(pixel(col, row, x, y), background) > ink_threshold
+
+
+## Whether any pixel of the cell is ink.
+func has_ink(col: int, row: int) -> bool:
+	for y in cell.y:
+		for x in cell.x:
+			if ink(col, row, x, y):
+				return true
+	return false
 
 
 func ink_count(col: int, row: int) -> int:

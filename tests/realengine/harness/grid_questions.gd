@@ -1,7 +1,8 @@
 @tool
 extends RefCounted
 ## Shell scripts that a Terminal runs and that ask it for its grid (CSI 18 t) at each stage of a
-## test, writing each answer to a file of its own.
+## test, writing each answer to a file of its own: ASK followed by the test's body, written with
+## the harness's write_script.
 
 ## The start of such a script: raw mode without echo (the terminal's replies come back as
 ## input), then `ask N`, which asks for the grid and writes the answer to "$0.N", and
@@ -22,16 +23,6 @@ resized() {
 	done
 }
 """
-
-
-## Writes ASK and the body as an executable script in the user data folder; returns its path.
-static func write_script(name: String, body: String) -> String:
-	var path := OS.get_user_data_dir().path_join(name)
-	var file := FileAccess.open(path, FileAccess.WRITE)
-	file.store_string(ASK + body)
-	file.close()
-	OS.execute("chmod", ["+x", path])
-	return path
 
 
 ## The numbers of the script's answer of the stage ("8;rows;columns"), once it has written
