@@ -9,28 +9,21 @@
 // `runs` (default 5) of the CPU time of each way, in MiB/s, and their ratio (1.00: the filter
 // costs nothing).
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "spread.h"
 #include "vt/hyperlink_filter.h"
 #include "vt/vt_handle.h"
 
 namespace {
 
+using corvane::bench::cpu_now;
 using corvane::bench::median_of;
-
-double cpu_seconds() {
-	rusage usage{};
-	getrusage(RUSAGE_SELF, &usage);
-	return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-			static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 enum class Kind {
 	PLAIN,
@@ -79,7 +72,7 @@ double feed_seconds(const std::string &p_text, bool p_filtered) {
 		std::exit(1);
 	}
 	corvane::HyperlinkFilter filter;
-	const double start = cpu_seconds();
+	const double start = cpu_now().total();
 	for (size_t at = 0; at < p_text.size(); at += 65536) {
 		const std::span<const uint8_t> piece(
 				reinterpret_cast<const uint8_t *>(p_text.data() + at), std::min<size_t>(65536, p_text.size() - at));
@@ -89,7 +82,7 @@ double feed_seconds(const std::string &p_text, bool p_filtered) {
 			ghostty_terminal_vt_write(terminal->get(), piece.data(), piece.size());
 		}
 	}
-	return cpu_seconds() - start;
+	return cpu_now().total() - start;
 }
 
 } // namespace

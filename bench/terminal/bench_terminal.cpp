@@ -20,7 +20,6 @@
 // The repaint the frames run is the current one (clears, render state update, colours).
 
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +37,7 @@
 #include <vector>
 
 #include "addon_engine.h"
+#include "cpu_time.h"
 #include "spread.h"
 #include "standin/engine.h"
 #include "vt/vt_handle.h"
@@ -46,28 +46,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using corvane::bench::addon_engine;
+using corvane::bench::Cpu;
+using corvane::bench::cpu_now;
 using corvane::bench::median_of;
 using corvane::bench::write_script;
 using standin::ObjectId;
 using standin::Value;
-
-double seconds(const timeval &p_time) {
-	return static_cast<double>(p_time.tv_sec) + static_cast<double>(p_time.tv_usec) / 1e6;
-}
-
-// CPU time of this process (the children's is not counted): user and system.
-struct Cpu {
-	double user = 0;
-	double system = 0;
-	double total() const { return user + system; }
-	Cpu operator-(const Cpu &p_other) const { return { user - p_other.user, system - p_other.system }; }
-};
-
-Cpu cpu_now() {
-	rusage usage{};
-	getrusage(RUSAGE_SELF, &usage);
-	return { seconds(usage.ru_utime), seconds(usage.ru_stime) };
-}
 
 long resident_kib() {
 	std::ifstream status("/proc/self/status");
